@@ -31,7 +31,8 @@ QString StripChar(QString& text, const QString& find, const QString& repl);
 /// twice); 0 for the empty text, the empty pattern, or a text without the pattern.
 qsizetype CountOccurrences(const QString& text, const QString& pattern);
 
-/// `text` with its first character upper-cased by the host's case rules; the rest is unchanged.
+/// `text` with its first character upper-cased (Unicode's one-character mapping, the same on every
+/// host and locale, so accented letters are capitalised too); the rest is unchanged.
 QString CapitalizeFirst(const QString& text);
 
 /// Each field of `text` (runs of `delim` folded) through CapitalizeFirst, each followed by
