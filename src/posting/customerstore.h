@@ -27,6 +27,9 @@ inline constexpr std::array<const char*, 14> kCustomerFields = {
     "Country", "Phone",         "Region",       "Program",  "Registration_ID", "Number_copies",
     "Fee",     "Handling"};
 
+// The values of one row, in field order.
+using CustomerRow = std::array<FieldValue, kCustomerFields.size()>;
+
 // The small interface the posting code needs from a database engine. A row is started with
 // addRow, filled field by field and written by saveRow; a row that is never saved is dropped by
 // the next addRow.

@@ -28,8 +28,6 @@ struct NoticeBody {
 
 NoticeBody FindNoticeBody(std::string_view notice);
 
-using CustomerRow = std::array<FieldValue, kCustomerFields.size()>;
-
 struct RowReading {
     std::optional<CustomerRow> row;  // the 14 field values in field order, or nothing
     QString failure;                 // why the body gives no row

@@ -1,0 +1,76 @@
+#include "support/programfolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include "posting/postingrun.h"
+#include "posting/sqlitecustomerstore.h"
+
+namespace TestSupport {
+
+QByteArray Notice::bytes() const {
+    const QList<QByteArray> lines = {
+        "From: CompuServe Shareware Registration [76711,1]",
+        "Subject: SWREG: TAVIK registered",
+        "Date: Mon, 03 Jun 1996 10:15:00 EST",
+        "",
+        "The following shareware has been registered by:",
+        "",
+        "Name:" + name,
+        "User ID:" + memberId,
+        "Company:" + company,
+        "Address:" + address1,
+        address2,
+        address3,
+        "Country:" + country,
+        "Phone:" + phone,
+        "-----------------------------------",
+        "State/Prov:" + region,
+        "",
+        "Program:" + program,
+        "Reg ID:" + registrationId,
+        "",
+        "Copies:" + copies,
+        "Fee:" + fee,
+        "Handling:" + handling,
+        "",
+        "Please ship the registered version by mail.",
+    };
+    QByteArray text;
+    for (const QByteArray& line : lines) {
+        text += line + lineEnd;
+    }
+    return text;
+}
+
+Notice Notice::withId(const QByteArray& id) const {
+    Notice copy = *this;
+    copy.registrationId = "  " + id;
+    return copy;
+}
+
+ProgramFolder::ProgramFolder() {
+    QVERIFY(dir_.isValid());
+}
+
+QString ProgramFolder::databasePath() const {
+    return Posting::CustomerDatabasePath(path());
+}
+
+void ProgramFolder::makeDatabase() const {
+    QString error;
+    QVERIFY2(Posting::CreateCustomerDatabase(databasePath(), &error), qPrintable(error));
+}
+
+QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes) {
+    QDir().mkpath(folder);
+    const QString path = QDir(folder).filePath(name);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        qFatal("cannot write the fixture %s", qPrintable(path));
+    }
+    return path;
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,53 @@
+// Test fixtures for posting: a temporary program folder with its own database, and notices that
+// look like the ones the registration service sends.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+// The fields of a fixture notice: what follows the label's colon on each line, so the leading
+// blanks are part of the stored value.
+struct Notice {
+    QByteArray name = "  John Smith";
+    QByteArray memberId = "  [71234,567]";
+    QByteArray company = "  Acme Software";
+    QByteArray address1 = "  12 Main Street";
+    QByteArray address2 = "                Suite 5";
+    QByteArray address3 = "                Springfield";
+    QByteArray country = "  USA";
+    QByteArray phone = "  555-1234";
+    QByteArray region = "  IL";
+    QByteArray program = "  TAVIK";
+    QByteArray registrationId = "  R-1001";
+    QByteArray copies = "  1";
+    QByteArray fee = "  25.00";
+    QByteArray handling = "  3.50";
+    QByteArray lineEnd = "\r\n";
+
+    /// The whole notice: mail header lines (with colons), the notice header, the value lines.
+    QByteArray bytes() const;
+    /// A copy with another registration ID, for a notice that is not a duplicate.
+    Notice withId(const QByteArray& id) const;
+};
+
+// A temporary folder that stands in for the program's folder; the database is made on request.
+class ProgramFolder {
+public:
+    ProgramFolder();
+
+    QString path() const { return dir_.path(); }
+    QString databasePath() const;
+    /// Makes an empty customer database; fails the test when it cannot.
+    void makeDatabase() const;
+
+private:
+    QTemporaryDir dir_;
+};
+
+/// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path.
+QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes);
+
+}  // namespace TestSupport
