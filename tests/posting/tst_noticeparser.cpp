@@ -1,0 +1,185 @@
+// Posting one notice file: what reaches the store, the run log and the work file.
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "posting/noticeparser.h"
+#include "posting/numberreader.h"
+#include "posting/postingrun.h"
+#include "posting/sqlitecustomerstore.h"
+#include "posting/workfile.h"
+#include "support/programfolder.h"
+#include "support/recordinglog.h"
+
+using namespace Posting;
+using TestSupport::Notice;
+using TestSupport::ProgramFolder;
+using TestSupport::RecordingLog;
+
+namespace {
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A program folder with a database, a notice folder, and one parse at a time.
+struct Bench {
+    ProgramFolder program;
+    ProgramFolder notices;
+    std::unique_ptr<CustomerStore> store;
+    WorkFile workFile{WorkFilePath(program.path())};
+    NumberReader numbers{QLocale::c()};
+    RecordingLog log;
+
+    explicit Bench(bool withDatabase = true) {
+        if (withDatabase) {
+            program.makeDatabase();
+            store = OpenCustomerStore(program.databasePath());
+        }
+    }
+
+    QString write(const QString& name, const QByteArray& bytes) {
+        return TestSupport::WriteFile(notices.path(), name, bytes);
+    }
+
+    void parse(const QString& path) {
+        ParseNoticeFile(path, {store.get(), workFile, numbers, log});
+    }
+};
+
+}  // namespace
+
+class TestNoticeParser : public QObject {
+    Q_OBJECT
+
+private slots:
+    void savesTheRowAndLogsThePathAsReceived() {
+        Bench bench;
+        const QString path = bench.write(QStringLiteral("Order 1.plx"), Notice().bytes());
+        bench.parse(path);
+        QCOMPARE(bench.log.lines(), QStringList{"Parsed " + path + " ! ! !"});
+        QCOMPARE(bench.store->rowCount(), 1);
+    }
+
+    void workFileHoldsTheBodyAndOneLineEnd() {
+        Bench bench;
+        Notice notice;
+        notice.lineEnd = "\n";
+        const QByteArray bytes = notice.bytes() + "   ";
+        bench.parse(bench.write(QStringLiteral("a.plx"), bytes));
+        QByteArray body = bytes.mid(bytes.indexOf("registered by:") + 14);
+        body.chop(3);  // trailing blanks are not part of the body
+        QCOMPARE(ReadAll(bench.workFile.path()), body + "\r\n");
+    }
+
+    void duplicateIsSilent() {
+        Bench bench;
+        const QString path = bench.write(QStringLiteral("a.plx"), Notice().bytes());
+        bench.parse(path);
+        bench.parse(path);
+        QCOMPARE(bench.log.entries.size(), 1);
+        QCOMPARE(bench.store->rowCount(), 1);
+    }
+
+    void fileWithoutHeaderLeavesEverythingAlone() {
+        Bench bench;
+        TestSupport::WriteFile(bench.program.path(), QStringLiteral("cis2db.txt"), "earlier");
+        bench.parse(bench.write(QStringLiteral("a.plx"), "From: someone\r\nSubject: hi\r\n"));
+        bench.parse(bench.write(QStringLiteral("empty.plx"), QByteArray()));
+        bench.parse(bench.notices.path() + QStringLiteral("/gone.plx"));
+        QVERIFY(bench.log.entries.isEmpty());
+        QCOMPARE(ReadAll(bench.workFile.path()), QByteArray("earlier"));
+        QCOMPARE(bench.store->rowCount(), 0);
+    }
+
+    void sizeLimit_data() {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("saved");
+        QTest::newRow("32,767 bytes") << 32767 << true;
+        QTest::newRow("32,768 bytes") << 32768 << false;
+        QTest::newRow("1 MB") << 1 << false;
+    }
+    void sizeLimit() {
+        QFETCH(int, size);
+        QFETCH(bool, saved);
+        Bench bench;
+        QByteArray bytes = Notice().bytes();
+        bytes += QByteArray((size == 1 ? 1 << 20 : size) - bytes.size() - 2, 'x') + "\r\n";
+        const QString path = bench.write(QStringLiteral("big.plx"), bytes);
+        bench.parse(path);
+        QCOMPARE(bench.store->rowCount(), saved ? 1 : 0);
+        QCOMPARE(bench.log.entries.size(), 1);
+        QCOMPARE(bench.log.entries[0].outcome,
+                 saved ? RunLogEntry::Outcome::Parsed : RunLogEntry::Outcome::Failed);
+    }
+
+    void failuresGetTheLineWithThePathInUpperCase_data() {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("reason");
+        Notice words;
+        words.copies = " some";
+        QTest::newRow("not a number") << words.bytes() << "line 17";
+        QTest::newRow("no colon after the header")
+            << QByteArray("The following shareware has been registered by nobody") << "colon";
+        QTest::newRow("body too short")
+            << QByteArray("The following shareware has been registered by:\r\nName: x") << "lines";
+    }
+    void failuresGetTheLineWithThePathInUpperCase() {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, reason);
+        Bench bench;
+        const QString path = bench.write(QStringLiteral("Müller.plx"), bytes);
+        bench.parse(path);
+        QCOMPARE(bench.log.lines(),
+                 QStringList{"< < < ERROR PARSING " + path.toUpper() + " > > >"});
+        QVERIFY2(bench.log.entries[0].reason.contains(reason),
+                 qPrintable(bench.log.entries[0].reason));
+        QCOMPARE(bench.store->rowCount(), 0);
+    }
+
+    void failedNoticeDoesNotHinderTheNext() {
+        Bench bench;
+        Notice bad;
+        bad.fee = " free";
+        bench.parse(bench.write(QStringLiteral("a.plx"), bad.bytes()));
+        bench.parse(bench.write(QStringLiteral("b.plx"), Notice().bytes()));
+        QCOMPARE(bench.log.entries.size(), 2);
+        QCOMPARE(bench.log.entries[1].outcome, RunLogEntry::Outcome::Parsed);
+        QCOMPARE(bench.store->rowCount(), 1);
+    }
+
+    void noStoreFailsEveryNotice() {
+        Bench bench(false);
+        bench.parse(bench.write(QStringLiteral("a.plx"), Notice().bytes()));
+        QCOMPARE(bench.log.entries.size(), 1);
+        QCOMPARE(bench.log.entries[0].outcome, RunLogEntry::Outcome::Failed);
+        QVERIFY(bench.log.entries[0].reason.contains(QStringLiteral("database")));
+    }
+
+    void unwritableWorkFileFailsTheNotice() {
+        Bench bench;
+        QDir(bench.program.path()).mkdir(QStringLiteral("cis2db.txt"));  // a folder in its way
+        bench.parse(bench.write(QStringLiteral("a.plx"), Notice().bytes()));
+        QCOMPARE(bench.log.entries.size(), 1);
+        QVERIFY(bench.log.entries[0].reason.contains(QStringLiteral("work file")));
+        QCOMPARE(bench.store->rowCount(), 0);
+    }
+
+    void unreadableNoticeFails() {
+        if (geteuid() == 0) {
+            QSKIP("file permissions do not bind root");
+        }
+        Bench bench;
+        const QString path = bench.write(QStringLiteral("a.plx"), Notice().bytes());
+        QFile::setPermissions(path, QFileDevice::Permissions());
+        bench.parse(path);
+        QCOMPARE(bench.log.entries.size(), 1);
+        QCOMPARE(bench.log.entries[0].outcome, RunLogEntry::Outcome::Failed);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestNoticeParser)
+#include "tst_noticeparser.moc"
