@@ -1,86 +1,62 @@
 // postsw-cli as a user runs it: a copy of the program in a folder of its own, with its database.
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 
-#include "support/programfolder.h"
+#include "support/cliprogram.h"
 
+using TestSupport::CliProgram;
+using TestSupport::CliResult;
 using TestSupport::Notice;
 using TestSupport::ProgramFolder;
 using TestSupport::WriteFile;
-
-namespace {
-
-struct Result {
-    int exitCode;
-    QString out;
-    QString err;
-};
-
-struct Cli {
-    ProgramFolder program;
-    QString exe = program.path() + QStringLiteral("/postsw-cli");
-
-    Cli() { QVERIFY(QFile::copy(QStringLiteral(POSTSW_CLI_PATH), exe)); }
-
-    Result run(const QStringList& args) const {
-        QProcess process;
-        process.start(exe, args);
-        process.waitForFinished(60000);
-        return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-                QString::fromUtf8(process.readAllStandardError())};
-    }
-};
-
-}  // namespace
 
 class TestCli : public QObject {
     Q_OBJECT
 
 private slots:
     void makesADatabaseButNeverOverwrites() {
-        Cli cli;
-        const QString db = cli.program.databasePath();
+        CliProgram cli;
+        const QString db = cli.folder().databasePath();
         QCOMPARE(cli.run({"makedb", db}).exitCode, 0);
         QVERIFY(QFile::exists(db));
-        const Result again = cli.run({"makedb", db});
+        const CliResult again = cli.run({"makedb", db});
         QCOMPARE(again.exitCode, 2);
         QVERIFY(again.err.contains(QStringLiteral("exists")));
     }
 
     void postsPrintsTheLogAndTheSummary() {
-        Cli cli;
-        cli.program.makeDatabase();
+        CliProgram cli;
+        cli.folder().makeDatabase();
         ProgramFolder notices;
         const QString good = WriteFile(notices.path(), "a.plx", Notice().bytes());
         Notice bad = Notice().withId("X");
         bad.handling = " n/a";
         const QString failing = WriteFile(notices.path(), "b.plx", bad.bytes());
 
-        const Result first = cli.run({"post", notices.path()});
+        const CliResult first = cli.run({"post", notices.path()});
         QCOMPARE(first.exitCode, 1);
         QCOMPARE(first.out, "Parsed " + good + " ! ! !\n< < < ERROR PARSING " + failing.toUpper() +
                                 " > > >\nProcessed 1 new customers : 1 total customers\n");
         QVERIFY(first.err.contains(failing + ": line 19"));
 
         QFile::remove(failing);
-        const Result second = cli.run({"post", notices.path()});
+        const CliResult second = cli.run({"post", notices.path()});
         QCOMPARE(second.exitCode, 0);
         QCOMPARE(second.out, QStringLiteral("Processed 0 new customers : 1 total customers\n"));
-        QVERIFY(!QFile::exists(cli.program.path() + QStringLiteral("/cis2db.txt")));
+        QVERIFY(!QFile::exists(cli.folder().path() + QStringLiteral("/cis2db.txt")));
     }
 
     void withoutDatabaseEveryNoticeFailsAndStderrSaysWhy() {
-        Cli cli;
+        CliProgram cli;
         ProgramFolder notices;
         WriteFile(notices.path(), "a.plx", Notice().bytes());
-        const Result result = cli.run({"post", notices.path()});
+        const CliResult result = cli.run({"post", notices.path()});
         QCOMPARE(result.exitCode, 1);
         QVERIFY(
             result.out.endsWith(QStringLiteral("Processed 0 new customers : 0 total customers\n")));
         QVERIFY(result.err.contains(QStringLiteral("tavik.mdb")));
-        QVERIFY(!QFile::exists(cli.program.databasePath()));
+        QVERIFY(!QFile::exists(cli.folder().databasePath()));
     }
 
     void usageErrors_data() {
@@ -91,8 +67,8 @@ private slots:
     }
     void usageErrors() {
         QFETCH(QStringList, args);
-        Cli cli;
-        const Result result = cli.run(args);
+        CliProgram cli;
+        const CliResult result = cli.run(args);
         QCOMPARE(result.exitCode, 2);
         QVERIFY(!result.err.isEmpty());
         QVERIFY(result.out.isEmpty());

@@ -1,0 +1,201 @@
+// What other programs and hard stops do to a run: locks, open readers, a second run at the same
+// time, a kill part way, a work file that cannot be written.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTest>
+
+#include <unistd.h>
+
+#include "posting/postingrun.h"
+#include "posting/sqlitecustomerstore.h"
+#include "support/cliprogram.h"
+#include "support/recordinglog.h"
+
+using namespace Posting;
+using namespace TestSupport;
+
+namespace {
+
+void WriteNotices(const QString& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        WriteFile(folder, QStringLiteral("n%1.plx").arg(i, 5, 10, QLatin1Char('0')),
+                  Notice().withId(QByteArray::number(i)).bytes());
+    }
+}
+
+// Another program's connection to the database.
+class OtherConnection {
+public:
+    explicit OtherConnection(const QString& path) {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kName);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+        QVERIFY(db.open());
+    }
+    ~OtherConnection() {
+        QSqlDatabase::database(kName).close();
+        QSqlDatabase::removeDatabase(kName);
+    }
+    QSqlQuery exec(const QString& sql) {
+        QSqlQuery query(QSqlDatabase::database(kName));
+        if (!query.exec(sql)) {
+            qWarning("%s failed", qPrintable(sql));
+        }
+        return query;
+    }
+
+private:
+    static inline const QString kName = QStringLiteral("other-program");
+};
+
+qint64 Count(const QString& path) {
+    OtherConnection other(path);
+    QSqlQuery query = other.exec(QStringLiteral("SELECT count(*) FROM Customer"));
+    return query.next() ? query.value(0).toLongLong() : -1;
+}
+
+}  // namespace
+
+class TestStoreFaults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void lockHeldPastTheBusyTimeoutFailsTheNoticesUntilReleased() {
+        ProgramFolder program;
+        program.makeDatabase();
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 3);
+        auto store = OpenCustomerStore(program.databasePath());
+        {
+            OtherConnection writer(program.databasePath());
+            writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
+            RecordingLog log;
+            const RunSummary locked = PostFolder(notices.path(), store.get(), program.path(), log);
+            QCOMPARE(log.entries.size(), 3);
+            for (const RunLogEntry& entry : log.entries) {
+                QCOMPARE(entry.outcome, RunLogEntry::Outcome::Failed);
+                QVERIFY2(entry.reason.contains(QStringLiteral("locked")), qPrintable(entry.reason));
+            }
+            QCOMPARE(locked.newCustomers(), 0);
+            writer.exec(QStringLiteral("ROLLBACK"));
+        }
+        RecordingLog log;
+        QCOMPARE(PostFolder(notices.path(), store.get(), program.path(), log).newCustomers(), 3);
+    }
+
+    void readerInTheShellDoesNotFailANotice() {
+        ProgramFolder program;
+        program.makeDatabase();
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 600);
+        QProcess shell;
+        shell.start(QStringLiteral("sqlite3"), {program.databasePath()});
+        QVERIFY2(shell.waitForStarted(), "the sqlite3 shell is needed");
+        shell.write("BEGIN;\nSELECT count(*) FROM Customer;\n");
+        QVERIFY(shell.waitForReadyRead());
+
+        auto store = OpenCustomerStore(program.databasePath());
+        RecordingLog log;
+        const RunSummary summary = PostFolder(notices.path(), store.get(), program.path(), log);
+        QCOMPARE(summary.failures, 0);
+        QCOMPARE(summary.newCustomers(), 600);
+        shell.closeWriteChannel();
+        QVERIFY(shell.waitForFinished());
+    }
+
+    void twoRunsAtOnceStoreEveryNoticeOnce() {
+        CliProgram cli;
+        cli.folder().makeDatabase();
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 2000);
+        QProcess first;
+        QProcess second;
+        cli.start(first, {"post", notices.path()});
+        cli.start(second, {"post", notices.path()});
+        QVERIFY(first.waitForFinished(120000));
+        QVERIFY(second.waitForFinished(120000));
+        QCOMPARE(first.exitCode(), 0);
+        QCOMPARE(second.exitCode(), 0);
+
+        QSet<QString> parsed;
+        qint64 reported = 0;
+        for (QProcess* run : {&first, &second}) {
+            const QStringList lines = QString::fromUtf8(run->readAllStandardOutput()).split(u'\n');
+            for (const QString& line : lines) {
+                if (line.startsWith(QStringLiteral("Parsed "))) {
+                    QVERIFY2(!parsed.contains(line), qPrintable(line));
+                    parsed.insert(line);
+                    ++reported;
+                }
+            }
+        }
+        QCOMPARE(reported, 2000);
+        QCOMPARE(Count(cli.folder().databasePath()), 2000);
+    }
+
+    void killedPartWayTheNextRunCompletes() {
+        CliProgram cli;
+        cli.folder().makeDatabase();
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 10000);
+        QProcess run;
+        cli.start(run, {"post", notices.path()});
+        QTRY_VERIFY_WITH_TIMEOUT(run.bytesAvailable() > 0 || run.state() == QProcess::NotRunning,
+                                 60000);
+        run.kill();  // SIGKILL
+        run.waitForFinished();
+
+        const QString db = cli.folder().databasePath();
+        {
+            OtherConnection other(db);
+            QSqlQuery check = other.exec(QStringLiteral("PRAGMA integrity_check"));
+            QVERIFY(check.next());
+            QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+        }
+        const qint64 left = Count(db);
+        QVERIFY2(left < 10000, "the run ended before it was killed");
+        const CliResult next = cli.run({"post", notices.path()});
+        QCOMPARE(next.exitCode, 0);
+        QVERIFY2(
+            next.out.endsWith(QStringLiteral("Processed %1 new customers : 10000 total customers\n")
+                                  .arg(10000 - left)),
+            qPrintable(next.out.right(80)));
+        QCOMPARE(Count(db), 10000);
+    }
+
+    void workFileThatCannotBeWrittenFailsEveryNotice() {
+        CliProgram cli;
+        cli.folder().makeDatabase();
+        QVERIFY(QDir(cli.folder().path()).mkdir(QStringLiteral("cis2db.txt")));
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 3);
+        const CliResult result = cli.run({"post", notices.path()});
+        QCOMPARE(result.exitCode, 1);
+        QCOMPARE(result.out.count(QStringLiteral("ERROR PARSING")), 3);
+        QCOMPARE(result.err.count(QStringLiteral("work file")), 3);
+        QCOMPARE(Count(cli.folder().databasePath()), 0);
+    }
+
+    void readOnlyDatabaseFailsEveryNotice() {
+        if (geteuid() == 0) {
+            QSKIP("file permissions do not bind root");
+        }
+        ProgramFolder program;
+        program.makeDatabase();
+        QFile::setPermissions(program.databasePath(), QFileDevice::ReadOwner);
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 2);
+        auto store = OpenCustomerStore(program.databasePath());
+        RecordingLog log;
+        const RunSummary summary = PostFolder(notices.path(), store.get(), program.path(), log);
+        QCOMPARE(summary.failures, 2);
+        QCOMPARE(summary.newCustomers(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreFaults)
+#include "tst_storefaults.moc"
