@@ -96,19 +96,18 @@ private slots:
     }
 
     void sizeLimit_data() {
-        QTest::addColumn<int>("size");
+        QTest::addColumn<qint64>("size");
         QTest::addColumn<bool>("saved");
-        QTest::newRow("32,767 bytes") << 32767 << true;
-        QTest::newRow("32,768 bytes") << 32768 << false;
-        QTest::newRow("1 MB") << 1 << false;
+        QTest::newRow("32,767 bytes") << qint64(32767) << true;
+        QTest::newRow("32,768 bytes") << qint64(32768) << false;
+        QTest::newRow("100 MB") << qint64(100) * 1024 * 1024 << false;
     }
     void sizeLimit() {
-        QFETCH(int, size);
+        QFETCH(qint64, size);
         QFETCH(bool, saved);
         Bench bench;
-        QByteArray bytes = Notice().bytes();
-        bytes += QByteArray((size == 1 ? 1 << 20 : size) - bytes.size() - 2, 'x') + "\r\n";
-        const QString path = bench.write(QStringLiteral("big.plx"), bytes);
+        const QString path = bench.write(QStringLiteral("big.plx"), Notice().bytes());
+        QVERIFY(QFile::resize(path, size));  // NUL bytes after the notice, sparse on disk
         bench.parse(path);
         QCOMPARE(bench.store->rowCount(), saved ? 1 : 0);
         QCOMPARE(bench.log.entries.size(), 1);
