@@ -112,6 +112,32 @@ private slots:
         QCOMPARE(log.lines(), QStringList{"Parsed " + odd + " ! ! !"});
     }
 
+    void badFilesDoNotStopTheRun() {
+        Run run;
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i) {
+            binary += char((i * 7919) % 256);
+        }
+        run.write(QStringLiteral("a-binary.plx"), binary);
+        Notice withNul = Notice().withId("NUL");
+        withNul.name = QByteArray(" Ann\0Lee", 9);
+        const QString nul = run.write(QStringLiteral("b-nul.plx"), withNul.bytes());
+        Notice latin = Notice().withId("1252");
+        latin.name = " J\xfcrgen \xff";
+        const QString invalidUtf8 = run.write(QStringLiteral("c-latin.plx"), latin.bytes());
+        const QString colonless =
+            run.write(QStringLiteral("d-colonless.plx"),
+                      "The following shareware has been registered by nobody at all\r\n");
+        const QString good = run.write(QStringLiteral("e-good.plx"), Notice().bytes());
+        RecordingLog log;
+        const RunSummary summary = run.post(log);
+        QCOMPARE(log.lines(),
+                 (QStringList{"Parsed " + nul + " ! ! !", "Parsed " + invalidUtf8 + " ! ! !",
+                              "< < < ERROR PARSING " + colonless.toUpper() + " > > >",
+                              "Parsed " + good + " ! ! !"}));
+        QCOMPARE(summary.newCustomers(), 3);
+    }
+
     void noticesInNameOrderWhateverTheCase() {
         Run run;
         const QString b = run.write(QStringLiteral("B.PLX"), Notice().withId("B").bytes());
