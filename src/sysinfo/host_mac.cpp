@@ -45,7 +45,7 @@ std::optional<qint64> FreeMemory() {
                             reinterpret_cast<host_info64_t>(&stats), &count) != KERN_SUCCESS) {
         return std::nullopt;
     }
-    return static_cast<qint64>(stats.free_count + stats.inactive_count) *
+    return (static_cast<qint64>(stats.free_count) + stats.inactive_count) *
            static_cast<qint64>(vm_page_size);
 }
 

@@ -77,6 +77,7 @@ private slots:
     void valuesAreReadAtLoad();
     void secondPressOnlyRaisesTheOpenWindow();
     void okThenOpenLoadsAnew();
+    void longPathRunsUnderTheFrameEdge();
     void okCloses_data();
     void okCloses();
     void staysOpenWhenItsOwnerCloses();
@@ -247,9 +248,11 @@ void TestFrmAbout::pixelsOfBackgroundIconAndLines() {
     QCOMPARE(shot.pixelColor(5, 5), grey);
     QCOMPARE(shot.pixelColor(420, 385), grey);
 
-    // The icon, drawn over the grey where it is transparent.
-    const QImage icon = QImage(":/icons/postsw.png").convertToFormat(QImage::Format_ARGB32);
-    QCOMPARE(icon.size(), QSize(32, 32));
+    // The 16-colour icon, drawn over the grey where it is transparent.
+    const QImage stored(":/icons/postsw.png");
+    QCOMPARE(stored.size(), QSize(32, 32));
+    QVERIFY(stored.colorCount() > 0 && stored.colorCount() <= 16);
+    const QImage icon = stored.convertToFormat(QImage::Format_ARGB32);
     const QPoint origin = Control(about, "Image1")->pos();
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -326,6 +329,29 @@ void TestFrmAbout::okThenOpenLoadsAnew() {
     QCOMPARE(QFileInfo(Text(second, "lblStatus_9")).canonicalFilePath(),
              QFileInfo(elsewhere.path()).canonicalFilePath());
     QCOMPARE(second->frameGeometry().topLeft(), CentredFramePosition(second));
+}
+
+void TestFrmAbout::longPathRunsUnderTheFrameEdge() {
+    QTemporaryDir base;
+    const QString deep = base.path() + '/' + QString(120, u'd');
+    QVERIFY(QDir().mkpath(deep));
+    QVERIFY(QDir::setCurrent(deep));
+    frmAbout* about = Open();
+    auto* value = Control<QLabel>(about, "lblStatus_9");
+    QCOMPARE(QFileInfo(value->text()).canonicalFilePath(), QFileInfo(deep).canonicalFilePath());
+    QCOMPARE(value->height(), 13);
+    QVERIFY(value->x() + value->width() > value->parentWidget()->width());
+
+    // Nothing of the text shows right of the frame.
+    const QImage shot = about->grab().toImage();
+    const QRect frame = Control(about, "Frame2")->geometry();
+    const int top = frame.top() + value->y();
+    for (int y = top; y < top + value->height(); ++y) {
+        for (int x = frame.right() + 1; x < shot.width(); ++x) {
+            QCOMPARE(shot.pixelColor(x, y), QColor(192, 192, 192));
+        }
+    }
+    QVERIFY(QDir::setCurrent(startDir_));
 }
 
 void TestFrmAbout::okCloses_data() {
