@@ -1,0 +1,48 @@
+#include "postingbench.h"
+
+#include <chrono>
+
+#include "posting/postingrun.h"
+#include "posting/runlog.h"
+#include "posting/sqlitecustomerstore.h"
+
+namespace Bench {
+namespace {
+
+class LogText final : public Posting::RunLogSink {
+public:
+    void append(const Posting::RunLogEntry& entry) override {
+        text += entry.line();
+        text += QLatin1String("\r\n");
+        ++lines;
+    }
+
+    QString text;
+    qint64 lines = 0;
+};
+
+}  // namespace
+
+bool MakeDatabase(const QString& programFolder, QString* error) {
+    return Posting::CreateCustomerDatabase(Posting::CustomerDatabasePath(programFolder), error);
+}
+
+RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder) {
+    RunResult result;
+    const auto store = Posting::OpenCustomerStore(Posting::CustomerDatabasePath(programFolder));
+    result.opened = store != nullptr;
+    LogText log;
+    const auto start = std::chrono::steady_clock::now();
+    const Posting::RunSummary summary =
+        Posting::PostFolder(dataFolder, store.get(), programFolder, log);
+    result.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                             std::chrono::steady_clock::now() - start)
+                             .count();
+    result.newCustomers = summary.newCustomers();
+    result.failures = summary.failures;
+    result.logLines = log.lines;
+    result.logTextBytes = log.text.size() * qint64(sizeof(QChar));
+    return result;
+}
+
+}  // namespace Bench

@@ -1,0 +1,25 @@
+// One timed posting run, through the same PostFolder that `postsw-cli post` runs, with the run
+// log kept as text the way the window keeps it.
+#pragma once
+
+#include <QString>
+
+namespace Bench {
+
+struct RunResult {
+    bool opened = false;  // whether the program folder's database could be opened
+    qint64 nanoseconds = 0;
+    qint64 newCustomers = 0;
+    qint64 failures = 0;
+    qint64 logLines = 0;
+    qint64 logTextBytes = 0;  // what the run log's text takes in memory
+};
+
+/// Makes an empty customer database in `programFolder`, which must exist and hold none.
+bool MakeDatabase(const QString& programFolder, QString* error);
+
+/// Opens the database of `programFolder` and posts `dataFolder` into it; the time covers the
+/// run only, not opening and closing the store.
+RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder);
+
+}  // namespace Bench
