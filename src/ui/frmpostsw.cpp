@@ -1,0 +1,172 @@
+// The main window: its controls, its handlers and the run log box that a posting run writes to.
+#include "ui/frmpostsw.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+
+#include "posting/postingrun.h"
+#include "posting/runlog.h"
+#include "posting/sqlitecustomerstore.h"
+#include "ui/draw3dframes.h"
+#include "ui/drivelist.h"
+#include "ui/folderlist.h"
+#include "ui/frmabout.h"
+
+namespace {
+
+constexpr int kTwipsPerPixel = 15;
+constexpr QRgb kBackColour = 0xC0C0C0;
+const char* const kDefaultDrive = "c:\\";
+const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
+
+QRect TwipsRect(int left, int top, int width, int height) {
+    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
+            height / kTwipsPerPixel};
+}
+
+void SetBackColour(QWidget* control, QPalette::ColorRole role) {
+    QPalette palette = control->palette();
+    palette.setColor(role, QColor(kBackColour));
+    control->setPalette(palette);
+}
+
+// Appends each entry as a new paragraph, so that a run of many notices costs one small edit per
+// line instead of a copy of the whole log.
+class LogBoxSink : public Posting::RunLogSink {
+public:
+    explicit LogBoxSink(QPlainTextEdit* box) : box_(box) {}
+    void append(const Posting::RunLogEntry& entry) override { box_->appendPlainText(entry.line()); }
+
+private:
+    QPlainTextEdit* box_;
+};
+
+}  // namespace
+
+frmPostSW::frmPostSW(const QString& programFolder, QWidget* parent)
+    : QWidget(parent), programFolder_(programFolder) {
+    setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
+    // The icon sits in this static library's resources, which the linker keeps only when
+    // something refers to them.
+    Q_INIT_RESOURCE(ui);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/postsw.png")));
+    SetBackColour(this, QPalette::Window);
+    setAutoFillBackground(true);
+
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(8.25);
+    font.setBold(true);
+    setFont(font);
+
+    // Created in the window's control order, the order in which the frames are drawn.
+    cmdAbout = new QPushButton(QStringLiteral("&About"), this);
+    cmdAbout->setObjectName(QStringLiteral("cmdAbout"));
+    cmdAbout->setGeometry(TwipsRect(9840, 360, 1530, 375));
+
+    Dir1 = new FolderList(this);
+    Dir1->setObjectName(QStringLiteral("Dir1"));
+    Dir1->setGeometry(TwipsRect(480, 1080, 3435, 7005));
+    SetBackColour(Dir1, QPalette::Base);
+
+    Drive1 = new DriveList(this);
+    Drive1->setObjectName(QStringLiteral("Drive1"));
+    Drive1->setGeometry(TwipsRect(480, 360, 3435, 315));
+    SetBackColour(Drive1, QPalette::Base);
+    SetBackColour(Drive1, QPalette::Button);
+
+    cmdParse = new QPushButton(QStringLiteral("&Post to Database"), this);
+    cmdParse->setObjectName(QStringLiteral("cmdParse"));
+    cmdParse->setGeometry(TwipsRect(8040, 360, 1575, 375));
+
+    lblErrors = new QPlainTextEdit(this);
+    lblErrors->setObjectName(QStringLiteral("lblErrors"));
+    lblErrors->setGeometry(TwipsRect(4320, 1080, 7095, 7005));
+    lblErrors->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lblErrors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Like every text box of the old runtime, Tab leaves the box instead of typing a tab.
+    lblErrors->setTabChangesFocus(true);
+    SetBackColour(lblErrors, QPalette::Base);
+
+    setTabOrder(cmdParse, Drive1);
+    setTabOrder(Drive1, Dir1);
+    setTabOrder(Dir1, cmdAbout);
+    setTabOrder(cmdAbout, lblErrors);
+    cmdParse->setFocus();
+
+    connect(Drive1, &DriveList::driveChanged, this, &frmPostSW::Drive1_Change);
+    connect(cmdParse, &QPushButton::clicked, this, &frmPostSW::cmdParse_Click);
+    connect(cmdAbout, &QPushButton::clicked, this, &frmPostSW::cmdAbout_Click);
+
+    // The restored rectangle; its size is taken as the client area's, since the frame that the
+    // window manager adds is not known before the window is shown.
+    const QRect restored = TwipsRect(1935, 2130, 8220, 7530);
+    move(restored.topLeft());
+    resize(restored.size());
+    setWindowState(Qt::WindowMaximized);
+
+    Form_Load();
+}
+
+frmPostSW::~frmPostSW() = default;
+
+void frmPostSW::paintEvent(QPaintEvent*) {
+    Form_Paint();
+}
+
+void frmPostSW::Form_Load() {
+    // Nothing here may stop the window from opening, so every failure is passed over silently.
+    store_ = Posting::OpenCustomerStore(Posting::CustomerDatabasePath(programFolder_));
+
+    {
+        // The change handler would tell the user about a drive that cannot be read; the load
+        // stays silent.
+        const QSignalBlocker blocker(Drive1);
+        const QString before = Drive1->drive();
+        if (Drive1->setDrive(QString::fromLatin1(kDefaultDrive)) && Drive1->drive() != before) {
+            FollowDrive();
+        }
+    }
+    Dir1->setPath(QString::fromLatin1(kDefaultFolder));
+}
+
+void frmPostSW::Form_Paint() {
+    Draw3DFrames(this, false, true);
+}
+
+void frmPostSW::Drive1_Change() {
+    const QString picked = Drive1->drive();
+    if (!FollowDrive()) {
+        QMessageBox::warning(
+            this, windowTitle(),
+            QStringLiteral("The drive %1 cannot be read. The folder list stays on %2.")
+                .arg(QDir::toNativeSeparators(picked), QDir::toNativeSeparators(Dir1->path())));
+    }
+}
+
+bool frmPostSW::FollowDrive() {
+    if (Dir1->setPath(Drive1->drive())) {
+        return true;
+    }
+    const QSignalBlocker blocker(Drive1);
+    Drive1->setDriveOf(Dir1->path());
+    return false;
+}
+
+void frmPostSW::cmdParse_Click() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    lblErrors->clear();
+    LogBoxSink log(lblErrors);
+    const Posting::RunSummary summary =
+        Posting::PostFolder(Dir1->path(), store_.get(), programFolder_, log);
+    QApplication::restoreOverrideCursor();
+    QMessageBox::information(this, QStringLiteral("PROCESSING COMPLETE"), summary.text());
+}
+
+void frmPostSW::cmdAbout_Click() {
+    frmAbout::showAbout(this);
+}

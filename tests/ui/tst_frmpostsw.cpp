@@ -1,0 +1,430 @@
+// Tests of the main window, driven as a user drives it: its layout and keys, posting runs with the
+// real summary box, the drive and folder lists, and the frames on its surface.
+#include <QApplication>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QStyleFactory>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextDocument>
+
+#include <memory>
+
+#include "support/doubleclick.h"
+#include "support/messageboxcatcher.h"
+#include "support/programfolder.h"
+#include "ui/drivelist.h"
+#include "ui/folderlist.h"
+#include "ui/frmabout.h"
+#include "ui/frmpostsw.h"
+
+using TestSupport::MessageBoxCatcher;
+using TestSupport::Notice;
+using TestSupport::SeenMessageBox;
+using TestSupport::WriteFile;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Post Shareware Registration Information to Database");
+
+enum class Trigger { Click, AltP };
+
+// One window over a temporary program folder, shown and active, with its controls at hand.
+struct Window {
+    explicit Window(const QString& programFolder) : frm(programFolder) {
+        frm.show();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
+        cmdAbout = frm.findChild<QPushButton*>(QStringLiteral("cmdAbout"));
+        Drive1 = frm.findChild<DriveList*>(QStringLiteral("Drive1"));
+        Dir1 = frm.findChild<FolderList*>(QStringLiteral("Dir1"));
+        lblErrors = frm.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));
+        QVERIFY(cmdParse && cmdAbout && Drive1 && Dir1 && lblErrors);
+    }
+
+    /// Presses "&Post to Database" and closes the summary box once it shows; gives what it showed.
+    SeenMessageBox post(Trigger trigger = Trigger::Click) {
+        MessageBoxCatcher catcher;
+        if (trigger == Trigger::Click) {
+            QTest::mouseClick(cmdParse, Qt::LeftButton);
+        } else {
+            QTest::keyClick(&frm, Qt::Key_P, Qt::AltModifier);
+        }
+        if (!catcher.waitClosed()) {
+            qWarning("no message box");
+            return {};
+        }
+        return catcher.seen();
+    }
+
+    /// Opens `folder` in Dir1 and posts it.
+    SeenMessageBox post(const QString& folder) {
+        if (!Dir1->setPath(folder)) {
+            qWarning("cannot open %s", qPrintable(folder));
+        }
+        return post();
+    }
+
+    QStringList log() const {
+        const QString text = lblErrors->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split('\n');
+    }
+
+    frmPostSW frm;
+    QPushButton* cmdParse = nullptr;
+    QPushButton* cmdAbout = nullptr;
+    DriveList* Drive1 = nullptr;
+    FolderList* Dir1 = nullptr;
+    QPlainTextEdit* lblErrors = nullptr;
+};
+
+QString Parsed(const QString& path) {
+    return "Parsed " + path + " ! ! !";
+}
+QString Failed(const QString& path) {
+    return "< < < ERROR PARSING " + path.toUpper() + " > > >";
+}
+QString Summary(int added, int total) {
+    return QStringLiteral("Processed %1 new customers : %2 total customers").arg(added).arg(total);
+}
+
+void CheckSummaryBox(const SeenMessageBox& box, const QString& text) {
+    QCOMPARE(box.title, QStringLiteral("PROCESSING COMPLETE"));
+    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.text, text);
+    QVERIFY(!box.overrideCursorActive);
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+}  // namespace
+
+class TestFrmPostSW : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void layout_data();
+    void layout();
+    void window();
+    void tabOrder();
+    void run_data();
+    void run();
+    void typedTextIsClearedByARun();
+    void secondRunAddsNothing();
+    void storeMissing();
+    void startsOnTheCurrentDirectory();
+    void drivePickMovesFolderList();
+    void unreadableDriveKeepsFolder();
+    void highlightVersusDoubleClick_data();
+    void highlightVersusDoubleClick();
+    void aboutKeyOpensAboutWindow();
+    void frames_data();
+    void frames();
+
+private:
+    std::unique_ptr<TestSupport::ProgramFolder> program_;
+    std::unique_ptr<QTemporaryDir> notices_;
+    QString folder_;
+};
+
+void TestFrmPostSW::initTestCase() {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QPalette palette = QApplication::style()->standardPalette();
+    palette.setColor(QPalette::Base, Qt::white);
+    QApplication::setPalette(palette);
+}
+
+void TestFrmPostSW::init() {
+    program_ = std::make_unique<TestSupport::ProgramFolder>();
+    program_->makeDatabase();
+    notices_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(notices_->isValid());
+    folder_ = QDir::cleanPath(notices_->path());
+}
+
+void TestFrmPostSW::cleanup() {
+    notices_.reset();
+    program_.reset();
+}
+
+void TestFrmPostSW::layout_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("order");
+    QTest::addColumn<QRect>("geometry");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cmdAbout") << "cmdAbout" << 0 << QRect(656, 24, 102, 25) << "&About";
+    QTest::newRow("Dir1") << "Dir1" << 1 << QRect(32, 72, 229, 467) << "";
+    QTest::newRow("Drive1") << "Drive1" << 2 << QRect(32, 24, 229, 21) << "";
+    QTest::newRow("cmdParse") << "cmdParse" << 3 << QRect(536, 24, 105, 25) << "&Post to Database";
+    QTest::newRow("lblErrors") << "lblErrors" << 4 << QRect(288, 72, 473, 467) << "";
+}
+
+void TestFrmPostSW::layout() {
+    QFETCH(QString, name);
+    QFETCH(int, order);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, text);
+
+    Window w(program_->path());
+    const auto controls = w.frm.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    QCOMPARE(controls.size(), 5);
+    QWidget* control = controls[order];
+    QCOMPARE(control->objectName(), name);
+    QCOMPARE(control->geometry(), geometry);
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+        QCOMPARE(button->text(), text);
+    }
+    QVERIFY(control->font().bold());
+    QCOMPARE(control->font().pointSizeF(), 8.25);
+    QCOMPARE(control->font().family(), QStringLiteral("MS Sans Serif"));
+}
+
+void TestFrmPostSW::window() {
+    Window w(program_->path());
+    QCOMPARE(w.frm.windowTitle(), kTitle);
+    QCOMPARE(w.frm.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
+    QVERIFY(w.frm.isMaximized());
+    QCOMPARE(w.frm.normalGeometry(), QRect(129, 142, 548, 502));
+    QCOMPARE(w.frm.palette().color(QPalette::Window), QColor(0xC0, 0xC0, 0xC0));
+
+    QCOMPARE(w.lblErrors->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QCOMPARE(w.lblErrors->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    QVERIFY(!w.lblErrors->isReadOnly());
+    QVERIFY(w.lblErrors->toPlainText().isEmpty());
+    for (QWidget* listOrBox : {static_cast<QWidget*>(w.Dir1), static_cast<QWidget*>(w.Drive1),
+                               static_cast<QWidget*>(w.lblErrors)}) {
+        QCOMPARE(listOrBox->palette().color(QPalette::Base), QColor(0xC0, 0xC0, 0xC0));
+    }
+}
+
+void TestFrmPostSW::tabOrder() {
+    Window w(program_->path());
+    const QList<QWidget*> order = {w.cmdParse, w.Drive1,    w.Dir1,
+                                   w.cmdAbout, w.lblErrors, w.cmdParse};
+    QCOMPARE(QApplication::focusWidget(), order.first());
+    for (int i = 1; i < order.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), order[i]);
+    }
+}
+
+void TestFrmPostSW::run_data() {
+    QTest::addColumn<Trigger>("trigger");
+    QTest::newRow("click") << Trigger::Click;
+    QTest::newRow("Alt+P") << Trigger::AltP;
+}
+
+// Two notices that save, one that fails, one file without a notice header and a notice that is
+// no .plx file: the log lists the saved and the failed ones in name order.
+void TestFrmPostSW::run() {
+    QFETCH(Trigger, trigger);
+    WriteFile(folder_, "b.plx", Notice().withId("R-2").bytes());
+    WriteFile(folder_, "a.plx", Notice().withId("R-1").bytes());
+    Notice broken;
+    broken.copies = "  many";
+    WriteFile(folder_, "c.plx", broken.withId("R-3").bytes());
+    WriteFile(folder_, "d.plx", "no notice in here\r\n");
+    WriteFile(folder_, "e.txt", Notice().withId("R-5").bytes());
+
+    Window w(program_->path());
+    QVERIFY(w.Dir1->setPath(folder_));
+    // Every change of the log during the run: whether the hourglass was on, and whether the log
+    // still began with what it held before, as it does when lines are only added at its end.
+    QList<std::pair<bool, bool>> edits;
+    QString before;
+    connect(w.lblErrors->document(), &QTextDocument::contentsChange, &w.frm, [&] {
+        const QCursor* cursor = QApplication::overrideCursor();
+        const QString now = w.lblErrors->toPlainText();
+        edits.append({cursor && cursor->shape() == Qt::WaitCursor, now.startsWith(before)});
+        before = now;
+    });
+
+    CheckSummaryBox(w.post(trigger), Summary(2, 2));
+    QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx"), Parsed(folder_ + "/b.plx"),
+                                   Failed(folder_ + "/c.plx")}));
+    QVERIFY(!edits.isEmpty());
+    for (const auto& [hourglass, kept] : edits) {
+        QVERIFY2(hourglass, "the log changed without the hourglass");
+        QVERIFY2(kept, "a line replaced the log instead of adding to it");
+    }
+}
+
+void TestFrmPostSW::typedTextIsClearedByARun() {
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    Window w(program_->path());
+    QTest::mouseClick(w.lblErrors->viewport(), Qt::LeftButton);
+    QTest::keyClicks(w.lblErrors, "typed by the user");
+    QCOMPARE(w.lblErrors->toPlainText(), QStringLiteral("typed by the user"));
+
+    CheckSummaryBox(w.post(folder_), Summary(1, 1));
+    QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
+}
+
+void TestFrmPostSW::secondRunAddsNothing() {
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    Window w(program_->path());
+    CheckSummaryBox(w.post(folder_), Summary(1, 1));
+    CheckSummaryBox(w.post(), Summary(0, 1));
+    QCOMPARE(w.log(), QStringList());
+}
+
+void TestFrmPostSW::storeMissing() {
+    TestSupport::ProgramFolder empty;
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    Window w(empty.path());
+    QVERIFY(!QApplication::activeModalWidget());
+
+    CheckSummaryBox(w.post(folder_), Summary(0, 0));
+    QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
+    QVERIFY(!QFileInfo::exists(empty.databasePath()));
+}
+
+// Away from drive C and its folder, the lists stay on the directory the program started in.
+void TestFrmPostSW::startsOnTheCurrentDirectory() {
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder_));
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    {
+        Window w(program_->path());
+        QVERIFY(!QApplication::activeModalWidget());
+        QCOMPARE(w.Dir1->path(), folder_);
+        QCOMPARE(w.Drive1->drive(), QStorageInfo(folder_).rootPath());
+        CheckSummaryBox(w.post(Trigger::AltP), Summary(1, 1));
+    }
+    QVERIFY(QDir::setCurrent(before));
+}
+
+void TestFrmPostSW::drivePickMovesFolderList() {
+    const QString a = folder_ + "/a";
+    const QString b = folder_ + "/b";
+    WriteFile(a, "one.plx", Notice().withId("R-1").bytes());
+    WriteFile(b, "two.plx", Notice().withId("R-2").bytes());
+    WriteFile(b, "three.plx", Notice().withId("R-3").bytes());
+
+    Window w(program_->path());
+    w.Drive1->setDrives({{a, ""}, {b, "B"}});
+    w.Drive1->setFocus();
+    QTest::keyClick(w.Drive1, Qt::Key_Down);
+    QCOMPARE(w.Drive1->drive(), b);
+    QCOMPARE(w.Dir1->path(), b);
+    CheckSummaryBox(w.post(), Summary(2, 2));
+
+    QTest::keyClick(w.Drive1, Qt::Key_Up);
+    QCOMPARE(w.Dir1->path(), a);
+    CheckSummaryBox(w.post(), Summary(1, 3));
+}
+
+void TestFrmPostSW::unreadableDriveKeepsFolder() {
+    const QString a = folder_ + "/a";
+    const QString gone = folder_ + "/gone";
+    QVERIFY(QDir().mkpath(a + "/inner"));
+
+    Window w(program_->path());
+    w.Drive1->setDrives({{a, ""}, {gone, ""}});
+    QVERIFY(w.Dir1->setPath(a + "/inner"));
+
+    MessageBoxCatcher catcher;
+    w.Drive1->setFocus();
+    QTest::keyClick(w.Drive1, Qt::Key_Down);
+    QVERIFY(catcher.waitClosed());
+    QCOMPARE(catcher.seen().title, kTitle);
+    QCOMPARE(catcher.seen().icon, QMessageBox::Warning);
+    QCOMPARE(catcher.seen().buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QVERIFY2(catcher.seen().text.contains(QDir::toNativeSeparators(gone)),
+             qPrintable(catcher.seen().text));
+    QCOMPARE(w.Dir1->path(), a + "/inner");
+    QCOMPARE(w.Drive1->drive(), a);
+}
+
+void TestFrmPostSW::highlightVersusDoubleClick_data() {
+    QTest::addColumn<bool>("doubleClick");
+    QTest::addColumn<QString>("opened");
+    QTest::addColumn<int>("added");
+    QTest::newRow("highlight") << false << "" << 1;
+    QTest::newRow("double-click") << true << "/sub" << 2;
+}
+
+// The open folder holds one notice, its subfolder two.
+void TestFrmPostSW::highlightVersusDoubleClick() {
+    QFETCH(bool, doubleClick);
+    QFETCH(QString, opened);
+    QFETCH(int, added);
+    WriteFile(folder_, "one.plx", Notice().withId("R-1").bytes());
+    WriteFile(folder_ + "/sub", "two.plx", Notice().withId("R-2").bytes());
+    WriteFile(folder_ + "/sub", "three.plx", Notice().withId("R-3").bytes());
+
+    Window w(program_->path());
+    QVERIFY(w.Dir1->setPath(folder_));
+    const auto found = w.Dir1->findItems("sub", Qt::MatchExactly | Qt::MatchRecursive);
+    QCOMPARE(found.size(), 1);
+    const QPoint sub = w.Dir1->visualItemRect(found.first()).center();
+    if (doubleClick) {
+        TestSupport::DoubleClick(w.Dir1->viewport(), sub);
+    } else {
+        QTest::mouseClick(w.Dir1->viewport(), Qt::LeftButton, {}, sub);
+        QCOMPARE(w.Dir1->currentItem(), found.first());
+    }
+    QCOMPARE(w.Dir1->path(), folder_ + opened);
+    CheckSummaryBox(w.post(), Summary(added, added));
+}
+
+void TestFrmPostSW::aboutKeyOpensAboutWindow() {
+    Window w(program_->path());
+    auto shownAbout = [] {
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            if (qobject_cast<frmAbout*>(window) && window->isVisible()) {
+                return window;
+            }
+        }
+        return static_cast<QWidget*>(nullptr);
+    };
+    QVERIFY(!shownAbout());
+    QTest::keyClick(&w.frm, Qt::Key_A, Qt::AltModifier);
+    QTRY_VERIFY(shownAbout());
+    shownAbout()->close();
+}
+
+// Frame lines of each control in pixels: left, top, right, bottom. The frame lies 40 twips, two
+// and two thirds pixels, outside the control.
+void TestFrmPostSW::frames_data() {
+    QTest::addColumn<QRect>("lines");
+    QTest::newRow("cmdAbout") << QRect(QPoint(653, 21), QPoint(760, 51));
+    QTest::newRow("Dir1") << QRect(QPoint(29, 69), QPoint(263, 541));
+    QTest::newRow("Drive1") << QRect(QPoint(29, 21), QPoint(263, 47));
+    QTest::newRow("cmdParse") << QRect(QPoint(533, 21), QPoint(643, 51));
+    QTest::newRow("lblErrors") << QRect(QPoint(285, 69), QPoint(763, 541));
+}
+
+void TestFrmPostSW::frames() {
+    QFETCH(QRect, lines);
+    const QColor dark(0x80, 0x80, 0x80);
+    const QColor light(Qt::white);
+    const QColor back(0xC0, 0xC0, 0xC0);
+
+    Window w(program_->path());
+    const QImage image = w.frm.grab().toImage();
+    const int midX = lines.center().x();
+    const int midY = lines.center().y();
+    QCOMPARE(image.pixelColor(lines.topLeft()), dark);
+    QCOMPARE(image.pixelColor(lines.topRight()), light);
+    QCOMPARE(image.pixelColor(lines.bottomLeft()), light);
+    QCOMPARE(image.pixelColor(lines.bottomRight()), light);
+    QCOMPARE(image.pixelColor(midX, lines.top()), dark);
+    QCOMPARE(image.pixelColor(lines.left(), midY), dark);
+    QCOMPARE(image.pixelColor(lines.right(), midY), light);
+    QCOMPARE(image.pixelColor(midX, lines.bottom()), light);
+    QCOMPARE(image.pixelColor(lines.left() + 1, midY), back);
+    QCOMPARE(image.pixelColor(lines.left() - 1, midY), back);
+    QCOMPARE(image.pixelColor(lines.right() + 1, midY), back);
+    QCOMPARE(image.pixelColor(midX, lines.bottom() + 1), back);
+    QCOMPARE(image.pixelColor(lines.right(), lines.bottom() + 1), back);
+}
+
+QTEST_MAIN(TestFrmPostSW)
+#include "tst_frmpostsw.moc"
