@@ -1,8 +1,10 @@
 #include "posting/postingrun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <vector>
 
 #include "posting/customerstore.h"
@@ -56,6 +58,35 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
+// The names of the folder's notice files, in name order ignoring case as QDir sorts them. Only
+// the names are kept: a full listing holds on to a kilobyte of file details per file, which
+// makes a folder of a hundred thousand notices cost a hundred megabytes.
+QStringList NoticeNames(const QString& folder) {
+    struct Entry {
+        QString key;
+        QString name;
+    };
+    std::vector<Entry> entries;
+    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        QString name = it.fileName();
+        QString key = name.toLower();
+        entries.push_back({std::move(key), std::move(name)});
+    }
+    // Names that differ in case only come in a fixed order, not in the sort's.
+    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        const int order = a.key.compare(b.key);
+        return order != 0 ? order < 0 : a.name < b.name;
+    });
+    QStringList names;
+    names.reserve(qsizetype(entries.size()));
+    for (Entry& entry : entries) {
+        names.push_back(std::move(entry.name));
+    }
+    return names;
+}
+
 }  // namespace
 
 QString RunSummary::text() const {
@@ -77,10 +108,7 @@ RunSummary PostFolder(const QString& folder, CustomerStore* store, const QString
     RunSummary summary;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    const QStringList names = summary.folderListed
-                                  ? QDir(folder).entryList({QStringLiteral("*.plx")}, QDir::Files,
-                                                           QDir::Name | QDir::IgnoreCase)
-                                  : QStringList();
+    const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
 
     summary.countBefore = RowCount(store);
     WorkFile workFile(WorkFilePath(programFolder));
