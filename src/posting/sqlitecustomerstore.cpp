@@ -51,7 +51,11 @@ bool IsRowLevelFailure(const QSqlError& error) {
     return (error.nativeErrorCode().toInt() & 0xff) == kSqliteConstraint;
 }
 
-int FieldIndex(QAnyStringView name) {
+// `likely` is tried first: the parser sets the fields in table order.
+int FieldIndex(QAnyStringView name, int likely = 0) {
+    if (likely < int(kCustomerFields.size()) && name == QLatin1String(kCustomerFields[likely])) {
+        return likely;
+    }
     for (int i = 0; i < int(kCustomerFields.size()); ++i) {
         if (name == QLatin1String(kCustomerFields[i])) {
             return i;
@@ -81,12 +85,25 @@ QVariant BindableValue(const FieldValue& value) {
     return QVariant(std::get<Currency>(value).tenThousandths);
 }
 
+// Each value is bound by its field's name: Qt SQL spells out a text key for every value bound
+// by position, which cost more than the engine's whole insert.
+const std::array<QString, kCustomerFields.size()>& Placeholders() {
+    static const std::array<QString, kCustomerFields.size()> placeholders = [] {
+        std::array<QString, kCustomerFields.size()> marks;
+        for (size_t i = 0; i < marks.size(); ++i) {
+            marks[i] = u':' + QLatin1String(kCustomerFields[i]);
+        }
+        return marks;
+    }();
+    return placeholders;
+}
+
 QString InsertStatement() {
     QStringList names;
     QStringList marks;
-    for (const char* field : kCustomerFields) {
-        names << QLatin1String(field);
-        marks << QStringLiteral("?");
+    for (size_t i = 0; i < kCustomerFields.size(); ++i) {
+        names << QLatin1String(kCustomerFields[i]);
+        marks << Placeholders()[i];
     }
     return QStringLiteral("INSERT INTO Customer (%1) VALUES (%2)")
         .arg(names.join(u','), marks.join(u','));
@@ -160,6 +177,7 @@ public:
     }
 
     void addRow() override {
+        nextField_ = 0;
         pending_.fill(QString());
         pending_[kNumberCopiesField] = qint16(0);
         pending_[kFeeField] = Currency{};
@@ -167,7 +185,7 @@ public:
     }
 
     StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        const int index = FieldIndex(name);
+        const int index = FieldIndex(name, nextField_);
         if (index < 0) {
             return StoreStatus::failure(
                 kErrNoSuchField,
@@ -179,6 +197,7 @@ public:
                 QStringLiteral("field %1 cannot take that value").arg(name.toString()));
         }
         pending_[index] = value;
+        nextField_ = index + 1;
         return StoreStatus::success();
     }
 
@@ -187,7 +206,7 @@ public:
             return batchFailure_;
         }
         for (int i = 0; i < int(pending_.size()); ++i) {
-            insert_->bindValue(i, BindableValue(pending_[i]));
+            insert_->bindValue(Placeholders()[i], BindableValue(pending_[i]));
         }
         if (insert_->exec()) {
             return StoreStatus::success();
@@ -241,6 +260,7 @@ private:
     QString connectionName_;
     std::optional<QSqlQuery> insert_;
     std::array<FieldValue, kCustomerFields.size()> pending_{};
+    int nextField_ = 0;  // where setField looks first
     bool inBatch_ = false;
     StoreStatus batchFailure_;
 };
