@@ -27,3 +27,22 @@ bench: build
 
 clean:
 	rm -rf $(BUILD_DIR)
+
+# `make fuzz` runs each libFuzzer target for FUZZ_SECONDS; `make sanitize` runs the whole suite
+# under AddressSanitizer and UndefinedBehaviorSanitizer. Each has its own build folder.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
+SANITIZE_DIR ?= build-sanitize
+
+.PHONY: fuzz sanitize
+
+fuzz: setup
+	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ \
+		-DPOSTSW_FUZZ=ON >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_noticereader fuzz_textutil
+	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
+sanitize: setup
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPOSTSW_SANITIZE=ON >/dev/null
+	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
+	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)

@@ -10,6 +10,7 @@ packages=(
     libbenchmark-dev
     sqlite3
     clang libclang-rt-14-dev
+    llvm  # llvm-symbolizer, for file and line in the fuzz targets' crash reports
 )
 
 missing=()

@@ -1,0 +1,21 @@
+The following shareware has been registered by:
+
+Name:  John Smith
+User ID:  [71234,567]
+Company:  Acme Software
+Address:  12 Main Street
+                Suite 5
+                Springfield
+Country:  USA
+Phone:  555-1234
+-----------------------------------
+State/Prov:  IL
+
+Program:  TAVIK
+Reg ID:  R-1001
+
+Copies:  1
+Fee:  25.00
+Handling:  3.50
+
+Please ship the registered version by mail.

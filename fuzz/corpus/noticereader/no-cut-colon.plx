@@ -1,0 +1,2 @@
+From: x
+The following shareware has been registered by nobody

@@ -1,0 +1,4 @@
+From: someone
+Subject: hello
+
+Name: John

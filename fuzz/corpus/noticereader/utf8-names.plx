@@ -1,0 +1,25 @@
+From: CompuServe Shareware Registration [76711,1]
+Subject: SWREG: TAVIK registered
+Date: Mon, 03 Jun 1996 10:15:00 EST
+
+The following shareware has been registered by:
+
+Name:  Jürgen Müller
+User ID:  [71234,567]
+Company:  Acme Software
+Address:  Hauptstraße 5
+                Suite 5
+                Springfield
+Country:  Germany
+Phone:  555-1234
+-----------------------------------
+State/Prov:  IL
+
+Program:  TAVIK
+Reg ID:  R-1001
+
+Copies:  1
+Fee:  25.00
+Handling:  3.50
+
+Please ship the registered version by mail.
