@@ -25,7 +25,8 @@ qint64 OwnPeakBytes() {
 qint64 ChildPeakBytes(const QStringList& arguments) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
+    child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/postsw-bench-run"),
+                arguments);
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0) {
         return -1;

@@ -11,8 +11,8 @@ namespace Bench {
 /// hold the parent's peak at the time it started this process.
 qint64 OwnPeakBytes();
 
-/// Runs this program again with `arguments` and waits for it. The child must print its
-/// OwnPeakBytes on its last line of output and exit with 0; gives that figure, or -1.
+/// Runs postsw-bench-run, from this program's folder, with `arguments` and waits for it. Gives
+/// the peak it prints on its last line of output, or -1 when it fails.
 qint64 ChildPeakBytes(const QStringList& arguments);
 
 }  // namespace Bench

@@ -1,0 +1,152 @@
+#include "benchreport.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QLocale>
+#include <QThread>
+
+#include "markdowntable.h"
+
+namespace Bench {
+namespace {
+
+QString Millis(qint64 ns) {
+    return QString::number(double(ns) / 1e6, 'f', 1) + QStringLiteral(" ms");
+}
+
+QString MicrosPerNotice(qint64 ns, int notices) {
+    return QString::number(double(ns) / 1e3 / notices, 'f', 1) + QStringLiteral(" us");
+}
+
+QString Ratio(qint64 part, qint64 whole) {
+    return QString::number(double(part) / double(whole), 'f', 2) + QStringLiteral(" x");
+}
+
+QString Mebibytes(qint64 bytes) {
+    return bytes < 0 ? QStringLiteral("failed")
+                     : QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 1) +
+                           QStringLiteral(" MiB");
+}
+
+QString Count(int n) {
+    return QLocale(QLocale::English).toString(n);
+}
+
+QString Verdict(bool met) {
+    return met ? QStringLiteral("met") : QStringLiteral("NOT met");
+}
+
+QStringList TimeRow(const QString& figure, const SizeFigures& s, qint64 ns) {
+    return {figure,
+            Count(s.notices),
+            Millis(ns),
+            MicrosPerNotice(ns, s.notices),
+            Ratio(ns, s.floorNs),
+            QString::number(s.repetitions)};
+}
+
+QStringList PeakRow(const QString& figure, const SizeFigures& s, qint64 bytes) {
+    return {figure, Count(s.notices), Mebibytes(bytes), QString(), QString(), QStringLiteral("1")};
+}
+
+QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
+    QList<QStringList> rows;
+    for (const SizeFigures& s : sizes) {
+        rows << TimeRow(QStringLiteral("floor: read + work file"), s, s.floorNs);
+        rows << TimeRow(QStringLiteral("run 1: all new"), s, s.newRunNs);
+        rows << TimeRow(QStringLiteral("run 2: all duplicates"), s, s.againRunNs);
+        if (s.windowRunNs >= 0) {
+            rows << TimeRow(QStringLiteral("window: run 1, click to summary box"), s,
+                            s.windowRunNs);
+        }
+    }
+    for (const SizeFigures& s : sizes) {
+        rows << PeakRow(
+            QStringLiteral("peak memory, run 1 (log text %1)").arg(Mebibytes(s.logTextBytes)), s,
+            s.newPeakBytes);
+        rows << PeakRow(QStringLiteral("peak memory, run 2"), s, s.againPeakBytes);
+    }
+    return rows;
+}
+
+QString Check(const QString& what, double ratio, const QString& target, bool met) {
+    return QStringLiteral("- %1: %2 x %3: %4")
+        .arg(what)
+        .arg(ratio, 0, 'f', 2)
+        .arg(target, Verdict(met));
+}
+
+// One line per target of the sizes that were measured.
+QStringList Targets(const QList<SizeFigures>& sizes) {
+    auto find = [&](int notices) -> const SizeFigures* {
+        for (const SizeFigures& s : sizes) {
+            if (s.notices == notices) {
+                return &s;
+            }
+        }
+        return nullptr;
+    };
+    QStringList targets;
+    if (const SizeFigures* s = find(10000)) {
+        const double newRatio = double(s->newRunNs) / double(s->floorNs);
+        const double againRatio = double(s->againRunNs) / double(s->floorNs);
+        targets << Check(QStringLiteral("run 1 at N = 10,000"), newRatio,
+                         QStringLiteral("the floor (at most 1.5)"), newRatio <= 1.5);
+        targets << Check(QStringLiteral("run 2 at N = 10,000"), againRatio,
+                         QStringLiteral("the floor (at most 1.2)"), againRatio <= 1.2);
+    }
+    if (const SizeFigures* s = find(kWindowNotices); s != nullptr && s->windowRunNs >= 0) {
+        const double ratio = double(s->windowRunNs) / double(s->newRunNs);
+        targets << Check(QStringLiteral("the window's run 1 at N = 10,000"), ratio,
+                         QStringLiteral("the command-line run 1 (at most 1.3)"), ratio <= 1.3);
+    }
+    const SizeFigures* small = find(1000);
+    const SizeFigures* large = find(100000);
+    if (small != nullptr && large != nullptr) {
+        auto growth = [&](qint64 largeNs, qint64 smallNs) {
+            return (double(largeNs) / large->notices) / (double(smallNs) / small->notices);
+        };
+        const double newGrowth = growth(large->newRunNs, small->newRunNs);
+        const double againGrowth = growth(large->againRunNs, small->againRunNs);
+        const QString target = QStringLiteral("the cost per notice at 1,000 (at most 1.25)");
+        targets << Check(QStringLiteral("run 1, cost per notice at 100,000"), newGrowth, target,
+                         newGrowth <= 1.25);
+        targets << Check(QStringLiteral("run 2, cost per notice at 100,000"), againGrowth, target,
+                         againGrowth <= 1.25);
+    }
+    if (large != nullptr) {
+        const qint64 limit = 64ll * 1024 * 1024 + large->logTextBytes;
+        const bool met = large->newPeakBytes >= 0 && large->newPeakBytes < limit &&
+                         large->againPeakBytes >= 0 && large->againPeakBytes < limit;
+        targets << QStringLiteral(
+                       "- peak memory at N = 100,000: run 1 %1, run 2 %2 (below 64 MiB + %3 of "
+                       "log text = %4): %5")
+                       .arg(Mebibytes(large->newPeakBytes), Mebibytes(large->againPeakBytes),
+                            Mebibytes(large->logTextBytes), Mebibytes(limit), Verdict(met));
+    }
+    return targets;
+}
+
+}  // namespace
+
+QString Report(const QList<SizeFigures>& sizes, qint64 idlePeakBytes, const QString& dataFolder) {
+    const QStringList header = {QStringLiteral("Figure"),   QStringLiteral("N"),
+                                QStringLiteral("Median"),   QStringLiteral("Per notice"),
+                                QStringLiteral("To floor"), QStringLiteral("Reps")};
+    QString report = QStringLiteral("# PostSW benchmarks\n\n");
+    report += QStringLiteral("%1, %2 cores, %3 build, data in %4\n\n")
+                  .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
+                  .arg(QThread::idealThreadCount())
+                  .arg(QStringLiteral(POSTSW_BUILD_TYPE), QDir::toNativeSeparators(dataFolder));
+    report += MarkdownTable(header, Rows(sizes));
+    report += QStringLiteral(
+                  "\nMedian of the repetitions; per notice is the median over N; to floor is the "
+                  "median over the floor's median for the same N. Peak memory is the peak "
+                  "resident set of a process that makes one run; the same process with its "
+                  "store open and no run peaks at %1.\n\nTargets:\n")
+                  .arg(Mebibytes(idlePeakBytes));
+    report += Targets(sizes).join(u'\n') + u'\n';
+    return report;
+}
+
+}  // namespace Bench

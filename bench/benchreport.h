@@ -1,0 +1,28 @@
+// The bench's report: its one table, the targets it is read against, and the machine it ran on.
+#pragma once
+
+#include <QList>
+#include <QString>
+
+namespace Bench {
+
+inline constexpr int kWindowNotices = 10000;  // the size whose run is also made through the window
+
+// The medians for one folder size, in nanoseconds, and the peaks in bytes (-1: failed).
+struct SizeFigures {
+    int notices = 0;
+    int repetitions = 0;
+    qint64 floorNs = 0;
+    qint64 newRunNs = 0;
+    qint64 againRunNs = 0;
+    qint64 windowRunNs = -1;  // -1: not measured at this size
+    qint64 newPeakBytes = -1;
+    qint64 againPeakBytes = -1;
+    qint64 logTextBytes = 0;
+};
+
+/// The whole report in Markdown. `idlePeakBytes` is the peak of a process that opens the store
+/// and makes no run, which every run's peak starts from; `dataFolder` is where the notices were.
+QString Report(const QList<SizeFigures>& sizes, qint64 idlePeakBytes, const QString& dataFolder);
+
+}  // namespace Bench

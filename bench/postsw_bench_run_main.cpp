@@ -1,0 +1,31 @@
+// postsw-bench-run: one posting run in a process of its own, which then prints its peak resident
+// set in bytes. The bench starts it for its memory figures; it links the posting code only, as
+// postsw-cli does, so that its figure is a command-line run's.
+//
+//   postsw-bench-run PROGRAM_FOLDER                 opens the store, posts nothing
+//   postsw-bench-run PROGRAM_FOLDER FOLDER NEW      posts FOLDER, expecting NEW new customers
+#include <QCoreApplication>
+
+#include <cstdio>
+
+#include "peakmemory.h"
+#include "posting/postingrun.h"
+#include "posting/sqlitecustomerstore.h"
+#include "postingbench.h"
+
+int main(int argc, char* argv[]) {
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    bool done = false;
+    if (args.size() == 2) {
+        done = Posting::OpenCustomerStore(Posting::CustomerDatabasePath(args[1])) != nullptr;
+    } else if (args.size() == 4) {
+        const Bench::RunResult run = Bench::TimePostingRun(args[2], args[1]);
+        done = run.opened && run.newCustomers == args[3].toLongLong() && run.failures == 0;
+    } else {
+        std::fputs("usage: postsw-bench-run PROGRAM_FOLDER [FOLDER NEW]\n", stderr);
+        return 2;
+    }
+    std::printf("%lld\n", static_cast<long long>(Bench::OwnPeakBytes()));
+    return done ? 0 : 1;
+}

@@ -1,0 +1,64 @@
+#include "windowrun.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <chrono>
+
+#include "ui/folderlist.h"
+#include "ui/frmpostsw.h"
+
+namespace Bench {
+
+WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programFolder) {
+    WindowRunResult result;
+    frmPostSW window(programFolder);
+    auto* post = window.findChild<QPushButton*>(QStringLiteral("cmdParse"));
+    auto* folders = window.findChild<FolderList*>(QStringLiteral("Dir1"));
+    auto* logBox = window.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));
+    if (post == nullptr || folders == nullptr || logBox == nullptr ||
+        !folders->setPath(dataFolder)) {
+        return result;
+    }
+    window.show();
+    if (!QTest::qWaitForWindowExposed(&window)) {
+        return result;
+    }
+
+    // The run keeps the event loop to itself until the summary box runs one of its own, so the
+    // first turn of this timer comes when the box is up: that ends the measurement.
+    std::chrono::steady_clock::time_point start;
+    QTimer closer;
+    closer.setInterval(0);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) {
+            return;
+        }
+        result.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::steady_clock::now() - start)
+                                 .count();
+        closer.stop();
+        result.summary = box->text();
+        if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+            QTest::mouseClick(ok, Qt::LeftButton);
+        }
+        if (box->isVisible()) {
+            box->reject();
+        }
+    });
+    closer.start();
+    start = std::chrono::steady_clock::now();
+    QTest::mouseClick(post, Qt::LeftButton);
+    closer.stop();
+    const QString log = logBox->toPlainText();
+    result.logLines = log.isEmpty() ? 0 : log.count(u'\n') + 1;
+    return result;
+}
+
+}  // namespace Bench
