@@ -5,6 +5,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -114,6 +116,8 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch) {
     if (!QDir().mkpath(data) || !Bench::WriteNoticeFolder(data, notices, &error)) {
         Fail(error);
     }
+    // Written back now, the new notices cost no measurement a share of the disk's time.
+    sync();
     const QString floorFolder = scratch.path(QStringLiteral("floor"));
     QDir().mkpath(floorFolder);
     const QString floorWorkFile = Posting::WorkFilePath(floorFolder);
