@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTextCursor>
 
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
@@ -34,15 +35,26 @@ void SetBackColour(QWidget* control, QPalette::ColorRole role) {
     control->setPalette(palette);
 }
 
-// Appends each entry as a new paragraph, so that a run of many notices costs one small edit per
-// line instead of a copy of the whole log.
+// Appends each entry as a new paragraph at the end of the box, after whatever it holds. The run
+// holds one edit block on the box, so the box lays its text out once, when the run ends, instead
+// of once per line, and the run is one step to undo.
 class LogBoxSink : public Posting::RunLogSink {
 public:
-    explicit LogBoxSink(QPlainTextEdit* box) : box_(box) {}
-    void append(const Posting::RunLogEntry& entry) override { box_->appendPlainText(entry.line()); }
+    explicit LogBoxSink(QPlainTextEdit* box) : end_(box->document()) {
+        end_.movePosition(QTextCursor::End);
+        end_.beginEditBlock();
+    }
+    ~LogBoxSink() override { end_.endEditBlock(); }
+
+    void append(const Posting::RunLogEntry& entry) override {
+        if (!end_.atStart()) {
+            end_.insertBlock();
+        }
+        end_.insertText(entry.line());
+    }
 
 private:
-    QPlainTextEdit* box_;
+    QTextCursor end_;
 };
 
 }  // namespace
@@ -160,9 +172,11 @@ bool frmPostSW::FollowDrive() {
 void frmPostSW::cmdParse_Click() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     lblErrors->clear();
-    LogBoxSink log(lblErrors);
-    const Posting::RunSummary summary =
-        Posting::PostFolder(Dir1->path(), store_.get(), programFolder_, log);
+    Posting::RunSummary summary;
+    {
+        LogBoxSink log(lblErrors);
+        summary = Posting::PostFolder(Dir1->path(), store_.get(), programFolder_, log);
+    }
     QApplication::restoreOverrideCursor();
     QMessageBox::information(this, QStringLiteral("PROCESSING COMPLETE"), summary.text());
 }
