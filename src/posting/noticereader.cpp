@@ -1,7 +1,5 @@
 #include "posting/noticereader.h"
 
-#include <algorithm>
-
 #include "posting/numberreader.h"
 #include "posting/textdecoding.h"
 #include "textutil/textutil.h"
@@ -45,24 +43,8 @@ std::array<std::string_view, kLinesNeeded> SplitLines(std::string_view body, int
     return lines;
 }
 
-bool IsAscii(std::string_view bytes) {
-    return std::all_of(bytes.begin(), bytes.end(),
-                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
-}
-
 // The value after a line's label: up to the next colon, trailing blanks removed.
 QString LineValue(std::string_view line) {
-    // Nearly every line is ASCII, which decodes byte for byte: it is cut as bytes, and only its
-    // value decoded. Any other line is decoded whole first, as its decoding depends on all of it.
-    if (IsAscii(line)) {
-        const size_t colon = line.find(':');
-        if (colon == std::string_view::npos) {
-            return QString();
-        }
-        const std::string_view rest = line.substr(colon + 1);
-        const std::string_view value = RightTrimmed(rest.substr(0, rest.find(':')));
-        return QString::fromLatin1(value.data(), qsizetype(value.size()));
-    }
     static const QString colon = QStringLiteral(":");
     return RightTrimmed(TextUtil::ExtractField(DecodeNoticeText(line), 2, colon, false));
 }
