@@ -1,5 +1,6 @@
 // libFuzzer target: the notice parser's pure steps (finding the body, reading the row, decoding
-// text, reading numbers) on arbitrary bytes, checking what each promises about its result.
+// text, reading numbers) on arbitrary bytes, checking what each promises about its result and
+// that the row read is the one that decoding, ExtractField and StripChar give line by line.
 #include <QLocale>
 #include <QString>
 
@@ -7,13 +8,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 #include <variant>
+#include <vector>
 
 #include "fuzzcheck.h"
 #include "posting/noticereader.h"
 #include "posting/numberreader.h"
 #include "posting/textdecoding.h"
+#include "textutil/textutil.h"
 
 using Fuzz::Require;
 using namespace Posting;
@@ -68,6 +72,69 @@ void CheckNumbers(std::string_view bytes, const NumberReader& numbers) {
     }
 }
 
+QString RightTrimmed(QString text) {
+    while (EndsWithBlank(text)) {
+        text.chop(1);
+    }
+    return text;
+}
+
+// The body's lines, each ended by CR LF, CR or LF.
+std::vector<std::string_view> Lines(std::string_view body) {
+    std::vector<std::string_view> lines;
+    size_t start = 0;
+    for (size_t i = 0; i < body.size(); ++i) {
+        if (body[i] == '\r' || body[i] == '\n') {
+            lines.push_back(body.substr(start, i - start));
+            if (body[i] == '\r' && i + 1 < body.size() && body[i + 1] == '\n') {
+                ++i;
+            }
+            start = i + 1;
+        }
+    }
+    lines.push_back(body.substr(start));
+    return lines;
+}
+
+// The value of a line as the notice layout defines it, built from the general steps (decode,
+// field 2 at ":", right-trim) so that the reader's shortcuts are held against them.
+QString LineValue(std::string_view line) {
+    return RightTrimmed(
+        TextUtil::ExtractField(DecodeNoticeText(line), 2, QStringLiteral(":"), false));
+}
+
+// The row the notice layout gives for `body`, or nothing where it gives none.
+std::optional<CustomerRow> ExpectedRow(std::string_view body, const NumberReader& numbers) {
+    const std::vector<std::string_view> lines = Lines(body);
+    if (lines.size() < 19) {
+        return std::nullopt;
+    }
+    auto line = [&](int number) { return lines[size_t(number) - 1]; };
+    QString id = LineValue(line(4));
+    TextUtil::StripChar(id, QStringLiteral("["), QString());
+    TextUtil::StripChar(id, QStringLiteral("]"), QString());
+    const std::optional<qint16> copies = numbers.readInteger16(LineValue(line(17)));
+    const std::optional<Currency> fee = numbers.readCurrency(LineValue(line(18)));
+    const std::optional<Currency> handling = numbers.readCurrency(LineValue(line(19)));
+    if (!copies || !fee || !handling) {
+        return std::nullopt;
+    }
+    return CustomerRow{LineValue(line(3)),
+                       id,
+                       LineValue(line(5)),
+                       LineValue(line(6)),
+                       RightTrimmed(DecodeNoticeText(line(7))),
+                       RightTrimmed(DecodeNoticeText(line(8))),
+                       LineValue(line(9)),
+                       LineValue(line(10)),
+                       LineValue(line(12)),
+                       LineValue(line(14)),
+                       LineValue(line(15)),
+                       *copies,
+                       *fee,
+                       *handling};
+}
+
 void CheckBody(std::string_view notice, const NoticeBody& body) {
     const size_t header = notice.find(kNoticeHeader);
     switch (body.search) {
@@ -100,6 +167,7 @@ void CheckBody(std::string_view notice, const NoticeBody& body) {
 
 void CheckRow(std::string_view body, const NumberReader& numbers) {
     const RowReading reading = ReadCustomerRow(body, numbers);
+    Require(reading.row == ExpectedRow(body, numbers), "the row is the one the layout gives");
     if (!reading.row) {
         Require(!reading.failure.isEmpty(), "a body without a row says why");
         return;
