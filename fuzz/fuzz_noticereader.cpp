@@ -96,14 +96,14 @@ std::vector<std::string_view> Lines(std::string_view body) {
     return lines;
 }
 
-// The value of a line as the notice layout defines it, built from the general steps (decode,
-// field 2 at ":", right-trim) so that the reader's shortcuts are held against them.
+// The value of a line as the notice layout defines it: decode, field 2 at ":", right-trim.
 QString LineValue(std::string_view line) {
     return RightTrimmed(
         TextUtil::ExtractField(DecodeNoticeText(line), 2, QStringLiteral(":"), false));
 }
 
-// The row the notice layout gives for `body`, or nothing where it gives none.
+// The row the notice layout gives for `body`, or nothing where it gives none: a second, plain
+// reading of the layout that the reader's line splitting and field table are held against.
 std::optional<CustomerRow> ExpectedRow(std::string_view body, const NumberReader& numbers) {
     const std::vector<std::string_view> lines = Lines(body);
     if (lines.size() < 19) {
