@@ -20,11 +20,6 @@ using TestSupport::RecordingLog;
 
 namespace {
 
-QByteArray ReadAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 // A program folder with a database, a notice folder, and one parse at a time.
 struct Bench {
     ProgramFolder program;
@@ -72,7 +67,7 @@ private slots:
         bench.parse(bench.write(QStringLiteral("a.plx"), bytes));
         QByteArray body = bytes.mid(bytes.indexOf("registered by:") + 14);
         body.chop(3);  // trailing blanks are not part of the body
-        QCOMPARE(ReadAll(bench.workFile.path()), body + "\r\n");
+        QCOMPARE(TestSupport::ReadFile(bench.workFile.path()), body + "\r\n");
     }
 
     void duplicateIsSilent() {
@@ -91,7 +86,7 @@ private slots:
         bench.parse(bench.write(QStringLiteral("empty.plx"), QByteArray()));
         bench.parse(bench.notices.path() + QStringLiteral("/gone.plx"));
         QVERIFY(bench.log.entries.isEmpty());
-        QCOMPARE(ReadAll(bench.workFile.path()), QByteArray("earlier"));
+        QCOMPARE(TestSupport::ReadFile(bench.workFile.path()), QByteArray("earlier"));
         QCOMPARE(bench.store->rowCount(), 0);
     }
 

@@ -11,11 +11,6 @@ using TestSupport::ProgramFolder;
 
 namespace {
 
-QByteArray Contents(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
-}
-
 bool Replace(WorkFile& work, const QByteArray& content) {
     QString error;
     const bool written = work.replaceContent({content.constData(), size_t(content.size())}, &error);
@@ -44,7 +39,7 @@ private slots:
         WorkFile work(program.path() + QStringLiteral("/cis2db.txt"));
         for (const QByteArray& content : contents) {
             QVERIFY(Replace(work, content));
-            QCOMPARE(Contents(work.path()), content);
+            QCOMPARE(TestSupport::ReadFile(work.path()), content);
         }
     }
 
@@ -55,7 +50,7 @@ private slots:
         QFile::setPermissions(path, QFileDevice::ReadOwner);
         WorkFile work(path);
         QVERIFY(Replace(work, "short\r\n"));
-        QCOMPARE(Contents(path), QByteArray("short\r\n"));
+        QCOMPARE(TestSupport::ReadFile(path), QByteArray("short\r\n"));
     }
 
     void fileRewrittenFromOutsideIsStillCut() {
@@ -64,7 +59,7 @@ private slots:
         QVERIFY(Replace(work, "first\r\n"));
         TestSupport::WriteFile(program.path(), QStringLiteral("cis2db.txt"), QByteArray(3000, 'x'));
         QVERIFY(Replace(work, "second\r\n"));
-        QCOMPARE(Contents(work.path()), QByteArray("second\r\n"));
+        QCOMPARE(TestSupport::ReadFile(work.path()), QByteArray("second\r\n"));
     }
 
     void removeThenWriteAgain() {
@@ -75,7 +70,7 @@ private slots:
         QVERIFY(!QFile::exists(work.path()));
         work.remove();  // a missing file is no failure
         QVERIFY(Replace(work, "again\r\n"));
-        QCOMPARE(Contents(work.path()), QByteArray("again\r\n"));
+        QCOMPARE(TestSupport::ReadFile(work.path()), QByteArray("again\r\n"));
     }
 };
 

@@ -63,6 +63,11 @@ void ProgramFolder::makeDatabase() const {
     QVERIFY2(Posting::CreateCustomerDatabase(databasePath(), &error), qPrintable(error));
 }
 
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes) {
     QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);

@@ -47,6 +47,9 @@ private:
     QTemporaryDir dir_;
 };
 
+/// The bytes of the file at `path`, or "<missing>" when it cannot be read.
+QByteArray ReadFile(const QString& path);
+
 /// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path.
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
