@@ -51,11 +51,7 @@ bool IsRowLevelFailure(const QSqlError& error) {
     return (error.nativeErrorCode().toInt() & 0xff) == kSqliteConstraint;
 }
 
-// `likely` is tried first: the parser sets the fields in table order.
-int FieldIndex(QAnyStringView name, int likely = 0) {
-    if (likely < int(kCustomerFields.size()) && name == QLatin1String(kCustomerFields[likely])) {
-        return likely;
-    }
+int FieldIndex(QAnyStringView name) {
     for (int i = 0; i < int(kCustomerFields.size()); ++i) {
         if (name == QLatin1String(kCustomerFields[i])) {
             return i;
@@ -177,7 +173,6 @@ public:
     }
 
     void addRow() override {
-        nextField_ = 0;
         pending_.fill(QString());
         pending_[kNumberCopiesField] = qint16(0);
         pending_[kFeeField] = Currency{};
@@ -185,7 +180,7 @@ public:
     }
 
     StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        const int index = FieldIndex(name, nextField_);
+        const int index = FieldIndex(name);
         if (index < 0) {
             return StoreStatus::failure(
                 kErrNoSuchField,
@@ -197,7 +192,6 @@ public:
                 QStringLiteral("field %1 cannot take that value").arg(name.toString()));
         }
         pending_[index] = value;
-        nextField_ = index + 1;
         return StoreStatus::success();
     }
 
@@ -260,7 +254,6 @@ private:
     QString connectionName_;
     std::optional<QSqlQuery> insert_;
     std::array<FieldValue, kCustomerFields.size()> pending_{};
-    int nextField_ = 0;  // where setField looks first
     bool inBatch_ = false;
     StoreStatus batchFailure_;
 };
