@@ -116,6 +116,8 @@ RunSummary PostFolder(const QString& folder, CustomerStore* store, const QString
     BatchLog batchLog(log, summary.failures);
     const ParseSetup setup{store, workFile, numbers, batchLog};
     for (qsizetype first = 0; first < names.size(); first += kNoticesPerBatch) {
+        // A batch that cannot begin (the database locked past the busy timeout) fails each of
+        // its saves with that reason, so its notices get the failure line.
         if (store != nullptr) {
             store->beginBatch();
         }
