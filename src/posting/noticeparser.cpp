@@ -75,7 +75,9 @@ Outcome Post(const QString& path, const ParseSetup& setup) {
         return Outcome::failed(failure);
     }
     if (setup.store == nullptr) {
-        return Outcome::failed(QStringLiteral("no customer database is open"));
+        return Outcome::failed(
+            StoreStatus::failure(kErrStoreNotOpen, QStringLiteral("no customer database is open"))
+                .describe());
     }
     CustomerStore& store = *setup.store;
     store.addRow();
@@ -87,8 +89,7 @@ Outcome Post(const QString& path, const ParseSetup& setup) {
         const StoreStatus status =
             store.setField(QLatin1String(kCustomerFields[field]), (*reading.row)[field]);
         if (!status.ok()) {
-            return Outcome::failed(
-                QStringLiteral("store error %1: %2").arg(status.number).arg(status.message));
+            return Outcome::failed(status.describe());
         }
     }
     const StoreStatus saved = store.saveRow();
@@ -96,8 +97,7 @@ Outcome Post(const QString& path, const ParseSetup& setup) {
         return {Outcome::Kind::Silent, {}};
     }
     if (!saved.ok()) {
-        return Outcome::failed(
-            QStringLiteral("store error %1: %2").arg(saved.number).arg(saved.message));
+        return Outcome::failed(saved.describe());
     }
     return {Outcome::Kind::Posted, {}};
 }

@@ -31,9 +31,7 @@ public:
         for (RunLogEntry& entry : pending_) {
             if (!commit.ok() && entry.outcome == RunLogEntry::Outcome::Parsed) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
-                entry.reason = QStringLiteral("the row was not committed: store error %1: %2")
-                                   .arg(commit.number)
-                                   .arg(commit.message);
+                entry.reason = QStringLiteral("the row was not committed: ") + commit.describe();
             }
             if (entry.outcome == RunLogEntry::Outcome::Failed) {
                 ++failures_;

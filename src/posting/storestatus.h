@@ -19,6 +19,11 @@ struct StoreStatus {
     bool ok() const { return number == 0; }
     bool isDuplicateKey() const { return number == kErrDuplicateKey; }
 
+    /// "store error N: message", as the run log's reasons give a store's refusal.
+    QString describe() const {
+        return QStringLiteral("store error %1: %2").arg(number).arg(message);
+    }
+
     static StoreStatus success() { return {}; }
     static StoreStatus failure(int number, QString message) { return {number, std::move(message)}; }
 };
