@@ -12,21 +12,16 @@
 
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
+#include "ui/twips.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kPenWidthPixels = 1;  // the window's default pen
 constexpr int kShadowOffset = 60;
 constexpr int kFrameMargin = 40;
 constexpr QRgb kShadowColour = 0x808080;
 constexpr QRgb kFrameFillColour = 0xC0C0C0;
 constexpr QRgb kDarkEdgeColour = 0x808080;
-
-// Floor division, so that a frame line just left of or above the surface stays off it.
-int ToPixels(int twips) {
-    return twips >= 0 ? twips / kTwipsPerPixel : -((-twips + kTwipsPerPixel - 1) / kTwipsPerPixel);
-}
 
 // Drawing in twips on a pixel surface, with the raster rules of the old forms runtime.
 class TwipsSurface {
@@ -35,17 +30,17 @@ public:
 
     /// A filled box that covers both corners.
     void box(int x1, int y1, int x2, int y2, QColor colour) {
-        painter_.fillRect(
-            QRect(QPoint(ToPixels(x1), ToPixels(y1)), QPoint(ToPixels(x2), ToPixels(y2)))
-                .normalized(),
-            colour);
+        painter_.fillRect(QRect(QPoint(TwipsToPixels(x1), TwipsToPixels(y1)),
+                                QPoint(TwipsToPixels(x2), TwipsToPixels(y2)))
+                              .normalized(),
+                          colour);
     }
 
     /// A horizontal or vertical line that covers its first pixel but not its last; the frames
     /// need no other.
     void line(int x1, int y1, int x2, int y2, QColor colour) {
-        const QPoint from(ToPixels(x1), ToPixels(y1));
-        const QPoint to(ToPixels(x2), ToPixels(y2));
+        const QPoint from(TwipsToPixels(x1), TwipsToPixels(y1));
+        const QPoint to(TwipsToPixels(x2), TwipsToPixels(y2));
         Q_ASSERT(from.x() == to.x() || from.y() == to.y());
         if (from == to) {
             return;

@@ -1,5 +1,7 @@
 // frmAbout: the About window's controls, its loading, and the one instance the About button opens.
 #include "ui/frmabout.h"
+#include "ui/programicon.h"
+#include "ui/twips.h"
 
 #include "sysinfo/aboutinfo.h"
 
@@ -10,22 +12,9 @@
 #include <QScreen>
 #include <QWindow>
 
-// The icon is in the resources of this static library, which the linker keeps only when
-// something refers to them.
-static void InitUiResources() {
-    Q_INIT_RESOURCE(ui);
-}
-
 namespace {
 
-// The layout is in twips, 15 to a pixel at the usual resolution; Qt scales pixels for denser
-// screens itself.
-constexpr int kTwipsPerPixel = 15;
-constexpr int Px(int twips) {
-    return twips / kTwipsPerPixel;
-}
-
-constexpr int kLineHeight = Px(195);
+constexpr int kLineHeight = TwipsToPixels(195);
 constexpr int kValueColumn = 1725;
 constexpr int kCaptionGap = 60;
 
@@ -82,10 +71,9 @@ frmAbout* frmAbout::showAbout(QWidget* owner) {
 
 frmAbout::frmAbout()
     : QWidget(nullptr, Qt::Dialog | Qt::CustomizeWindowHint | Qt::MSWindowsFixedSizeDialogHint) {
-    InitUiResources();
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
-    setFixedSize(Px(6495), Px(5895));
+    setFixedSize(TwipsToPixels(6495), TwipsToPixels(5895));
     QPalette background = palette();
     background.setColor(QPalette::Window, kBackground);
     setPalette(background);
@@ -94,8 +82,9 @@ frmAbout::frmAbout()
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
-    Image1->setPixmap(QPixmap(QStringLiteral(":/icons/postsw.png")));
-    Image1->setGeometry(Px(375), Px(720), Px(480), Px(480));
+    Image1->setPixmap(ProgramIcon());
+    Image1->setGeometry(TwipsToPixels(375), TwipsToPixels(720), TwipsToPixels(480),
+                        TwipsToPixels(480));
 
     lblCopyright = AddLabel(this, QStringLiteral("lblCopyright"), 1140, 960, true);
     SetTextColour(lblCopyright, QColor(0, 0, 255));
@@ -105,7 +94,8 @@ frmAbout::frmAbout()
 
     cmdOkay = new QPushButton(QStringLiteral("OK"), this);
     cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-    cmdOkay->setGeometry(Px(5040), Px(600), Px(1095), Px(375));
+    cmdOkay->setGeometry(TwipsToPixels(5040), TwipsToPixels(600), TwipsToPixels(1095),
+                         TwipsToPixels(375));
     // Enter presses the focused button, as on the platform this window comes from.
     cmdOkay->setAutoDefault(true);
     connect(cmdOkay, &QPushButton::clicked, this, &frmAbout::cmdOkay_Click);
@@ -146,7 +136,7 @@ QLabel* frmAbout::AddLabel(QWidget* parent, const QString& name, int leftTwips, 
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
     label->setFont(WindowFont(bold));
-    label->setGeometry(Px(leftTwips), Px(topTwips), 0, kLineHeight);
+    label->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), 0, kLineHeight);
     return label;
 }
 
@@ -154,7 +144,8 @@ QGroupBox* frmAbout::AddFrame(const QString& name, const QString& caption, int l
                               int topTwips, int widthTwips, int heightTwips) {
     auto* frame = new QGroupBox(caption, this);
     frame->setObjectName(name);
-    frame->setGeometry(Px(leftTwips), Px(topTwips), Px(widthTwips), Px(heightTwips));
+    frame->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(widthTwips),
+                       TwipsToPixels(heightTwips));
     return frame;
 }
 
@@ -164,7 +155,8 @@ QLabel* frmAbout::AddRow(QGroupBox* frame, int captionIndex, const QString& capt
         AddLabel(frame, QStringLiteral("Label1_%1").arg(captionIndex), 0, topTwips, false);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     SetLabel(label, caption);
-    label->move(Px(kValueColumn - kCaptionGap) - label->width(), Px(topTwips));
+    label->move(TwipsToPixels(kValueColumn - kCaptionGap) - label->width(),
+                TwipsToPixels(topTwips));
     Label1[captionIndex] = label;
     return AddLabel(frame, valueName, kValueColumn, topTwips, false);
 }

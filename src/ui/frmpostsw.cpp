@@ -16,18 +16,14 @@
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
 #include "ui/frmabout.h"
+#include "ui/programicon.h"
+#include "ui/twips.h"
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr QRgb kBackColour = 0xC0C0C0;
 const char* const kDefaultDrive = "c:\\";
 const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
-
-QRect TwipsRect(int left, int top, int width, int height) {
-    return {left / kTwipsPerPixel, top / kTwipsPerPixel, width / kTwipsPerPixel,
-            height / kTwipsPerPixel};
-}
 
 void SetBackColour(QWidget* control, QPalette::ColorRole role) {
     QPalette palette = control->palette();
@@ -62,10 +58,7 @@ private:
 frmPostSW::frmPostSW(const QString& programFolder, QWidget* parent)
     : QWidget(parent), programFolder_(programFolder) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
-    // The icon sits in this static library's resources, which the linker keeps only when
-    // something refers to them.
-    Q_INIT_RESOURCE(ui);
-    setWindowIcon(QIcon(QStringLiteral(":/icons/postsw.png")));
+    setWindowIcon(QIcon(ProgramIcon()));
     SetBackColour(this, QPalette::Window);
     setAutoFillBackground(true);
 
