@@ -4,7 +4,8 @@
 
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
-#include "posting/sqlitecustomerstore.h"
+#include "store/databaselocation.h"
+#include "store/storefactory.h"
 
 namespace Bench {
 namespace {
@@ -24,17 +25,17 @@ public:
 }  // namespace
 
 bool MakeDatabase(const QString& programFolder, QString* error) {
-    return Posting::CreateCustomerDatabase(Posting::CustomerDatabasePath(programFolder), error);
+    return Store::CreateCustomerDatabase(Store::DefaultDatabasePath(programFolder), error);
 }
 
 RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder) {
     RunResult result;
-    const auto store = Posting::OpenCustomerStore(Posting::CustomerDatabasePath(programFolder));
-    result.opened = store != nullptr;
+    const auto store = Store::OpenCustomerStore(Store::DefaultDatabasePath(programFolder));
+    result.opened = store->openStatus().ok();
     LogText log;
     const auto start = std::chrono::steady_clock::now();
     const Posting::RunSummary summary =
-        Posting::PostFolder(dataFolder, store.get(), programFolder, log);
+        Posting::PostFolder(dataFolder, *store, programFolder, log);
     result.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();

@@ -10,7 +10,8 @@
 
 #include "peakmemory.h"
 #include "posting/postingrun.h"
-#include "posting/sqlitecustomerstore.h"
+#include "store/databaselocation.h"
+#include "store/storefactory.h"
 #include "postingbench.h"
 
 int main(int argc, char* argv[]) {
@@ -18,7 +19,7 @@ int main(int argc, char* argv[]) {
     const QStringList args = app.arguments();
     bool done = false;
     if (args.size() == 2) {
-        done = Posting::OpenCustomerStore(Posting::CustomerDatabasePath(args[1])) != nullptr;
+        done = Store::OpenCustomerStore(Store::DefaultDatabasePath(args[1]))->openStatus().ok();
     } else if (args.size() == 4) {
         const Bench::RunResult run = Bench::TimePostingRun(args[2], args[1]);
         done = run.opened && run.newCustomers == args[3].toLongLong() && run.failures == 0;

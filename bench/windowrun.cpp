@@ -10,6 +10,8 @@
 
 #include <chrono>
 
+#include "store/databaselocation.h"
+#include "store/storefactory.h"
 #include "ui/folderlist.h"
 #include "ui/frmpostsw.h"
 
@@ -17,7 +19,9 @@ namespace Bench {
 
 WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programFolder) {
     WindowRunResult result;
-    frmPostSW window(programFolder);
+    frmPostSW window(programFolder, [path = Store::DefaultDatabasePath(programFolder)] {
+        return Store::OpenCustomerStore(path);
+    });
     auto* post = window.findChild<QPushButton*>(QStringLiteral("cmdParse"));
     auto* folders = window.findChild<FolderList*>(QStringLiteral("Dir1"));
     auto* logBox = window.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));

@@ -1,12 +1,15 @@
-// postsw-cli: posts a folder of notices from the command line, or makes an empty database.
+// postsw-cli: posts a folder of notices from the command line, makes an empty database, or
+// copies the customers from one database into another.
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QTextStream>
 
 #include <cstdio>
 
+#include "posting/customercopy.h"
 #include "posting/postingrun.h"
-#include "posting/sqlitecustomerstore.h"
+#include "store/databaselocation.h"
+#include "store/storefactory.h"
 
 namespace {
 
@@ -32,38 +35,68 @@ private:
 };
 
 int Usage(QTextStream& err) {
-    err << "usage: postsw-cli post FOLDER     post every notice of FOLDER into tavik.mdb\n"
-           "       postsw-cli makedb PATH     make an empty customer database at PATH\n";
+    err << "usage: postsw-cli [--database LOCATION] post FOLDER\n"
+           "                                     post every notice of FOLDER\n"
+           "       postsw-cli makedb LOCATION     make an empty customer database\n"
+           "       postsw-cli copy FROM TO        copy every customer from one database into "
+           "another\n"
+           "LOCATION is a file path or a postgresql:// URI; without --database, POSTSW_DATABASE,\n"
+           "then the key database of postsw.ini beside the program, then tavik.mdb beside it.\n";
     return kExitUsage;
 }
 
-int Post(const QString& folder, QTextStream& out, QTextStream& err) {
+int Post(const QString& folder, const QString& location, QTextStream& out, QTextStream& err) {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir() || !folderInfo.isReadable()) {
         err << "postsw-cli: cannot list the folder " << folder << Qt::endl;
         return kExitUsage;
     }
-    const QString programFolder = QCoreApplication::applicationDirPath();
-    QString storeError;
-    const auto store =
-        Posting::OpenCustomerStore(Posting::CustomerDatabasePath(programFolder), &storeError);
-    if (!store) {
-        err << "postsw-cli: " << storeError << Qt::endl;
+    const auto store = Store::OpenCustomerStore(location);
+    const Posting::StoreStatus opened = store->openStatus();
+    if (!opened.ok()) {
+        err << "postsw-cli: " << opened.describe() << Qt::endl;
     }
     ConsoleLog log(out, err);
     const Posting::RunSummary summary =
-        Posting::PostFolder(folder, store.get(), programFolder, log);
+        Posting::PostFolder(folder, *store, QCoreApplication::applicationDirPath(), log);
     out << summary.text() << Qt::endl;
     return summary.failures > 0 ? kExitSomeFailed : kExitOk;
 }
 
-int MakeDatabase(const QString& path, QTextStream& err) {
+int MakeDatabase(const QString& location, QTextStream& err) {
     QString error;
-    if (!Posting::CreateCustomerDatabase(path, &error)) {
+    if (!Store::CreateCustomerDatabase(location, &error)) {
         err << "postsw-cli: " << error << Qt::endl;
         return kExitUsage;
     }
     return kExitOk;
+}
+
+int Copy(const QString& fromLocation, const QString& toLocation, QTextStream& out,
+         QTextStream& err) {
+    const auto from = Store::OpenCustomerStore(fromLocation);
+    const auto to = Store::OpenCustomerStore(toLocation);
+    bool opened = true;
+    for (const auto* store : {from.get(), to.get()}) {
+        const Posting::StoreStatus status = store->openStatus();
+        if (!status.ok()) {
+            err << "postsw-cli: " << status.describe() << Qt::endl;
+            opened = false;
+        }
+    }
+    if (!opened) {
+        return kExitUsage;
+    }
+    const Posting::CopySummary summary = Posting::CopyCustomers(*from, *to);
+    if (summary.refused > 0) {
+        err << "postsw-cli: " << summary.refused << " customers were not copied; the first: "
+            << summary.firstRefusal << Qt::endl;
+    }
+    if (!summary.status.ok()) {
+        err << "postsw-cli: the copy stopped: " << summary.status.describe() << Qt::endl;
+    }
+    out << summary.text() << Qt::endl;
+    return summary.status.ok() && summary.refused == 0 ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace
@@ -72,15 +105,33 @@ int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
     QTextStream err(stderr);
-    const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        return Usage(err);
+    // --database may stand before or after the subcommand.
+    QString databaseOption;
+    QStringList args;
+    const QStringList all = app.arguments().mid(1);
+    for (qsizetype i = 0; i < all.size(); ++i) {
+        if (all[i] == QLatin1String("--database")) {
+            if (++i == all.size() || all[i].isEmpty()) {
+                err << "postsw-cli: --database needs a location\n";
+                return Usage(err);
+            }
+            databaseOption = all[i];
+        } else if (all[i].startsWith(QLatin1String("--database="))) {
+            databaseOption = all[i].mid(11);
+        } else {
+            args << all[i];
+        }
     }
-    if (args[1] == QLatin1String("post")) {
-        return Post(args[2], out, err);
+    const QString location =
+        Store::DatabaseLocation(QCoreApplication::applicationDirPath(), databaseOption);
+    if (args.size() == 2 && args[0] == QLatin1String("post")) {
+        return Post(args[1], location, out, err);
     }
-    if (args[1] == QLatin1String("makedb")) {
-        return MakeDatabase(args[2], err);
+    if (args.size() == 2 && args[0] == QLatin1String("makedb")) {
+        return MakeDatabase(args[1], err);
+    }
+    if (args.size() == 3 && args[0] == QLatin1String("copy")) {
+        return Copy(args[1], args[2], out, err);
     }
     return Usage(err);
 }

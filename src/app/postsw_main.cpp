@@ -1,11 +1,16 @@
-// postsw: the windowed program. Its database and work file live in the program's own folder.
+// postsw: the windowed program. Its work file lives in the program's own folder; the customer
+// database is wherever the settings say, tavik.mdb beside the program by default.
 #include <QApplication>
 
+#include "store/databaselocation.h"
+#include "store/storefactory.h"
 #include "ui/frmpostsw.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    frmPostSW window(QCoreApplication::applicationDirPath());
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString location = Store::DatabaseLocation(programFolder);
+    frmPostSW window(programFolder, [location] { return Store::OpenCustomerStore(location); });
     window.show();
     return app.exec();
 }

@@ -1,56 +1,61 @@
-// The customer store: where every posted notice adds one row to the table Customer.
+// The customer store: where every posted notice adds one row to the table Customer. The posting
+// code sees only this interface; the engines behind it live in src/store.
 #pragma once
 
 #include <QAnyStringView>
-#include <QString>
 #include <QtGlobal>
 
-#include <array>
+#include <functional>
 #include <optional>
-#include <variant>
+#include <vector>
 
+#include "posting/customerrow.h"
 #include "posting/storestatus.h"
 
 namespace Posting {
 
-// A currency amount: a signed fixed-point number with four decimal places.
-struct Currency {
-    qint64 tenThousandths = 0;
-    friend bool operator==(Currency, Currency) = default;
+// What a commit comes to.
+struct BatchResult {
+    StoreStatus status;  // on failure none of the batch's rows is in the database
+    /// On success, one entry per save of the batch that succeeded, in the order of the saves:
+    /// true when it added a row, false when its key was in the table already (or came earlier
+    /// in the same batch).
+    std::vector<bool> added;
 };
 
-using FieldValue = std::variant<QString, qint16, Currency>;
-
-// The fields of a customer row, in the order in which a notice supplies them.
-inline constexpr std::array<const char*, 14> kCustomerFields = {
-    "Name",    "Compuserve_ID", "Company_name", "Address1", "Address2",        "Address3",
-    "Country", "Phone",         "Region",       "Program",  "Registration_ID", "Number_copies",
-    "Fee",     "Handling"};
-
-// The values of one row, in field order.
-using CustomerRow = std::array<FieldValue, kCustomerFields.size()>;
-
-// The small interface the posting code needs from a database engine. A row is started with
-// addRow, filled field by field and written by saveRow; a row that is never saved is dropped by
-// the next addRow.
+// A row is started with addRow, filled field by field and handed over by saveRow; a row that is
+// never saved is dropped by the next addRow.
+//
+// Batches: beginBatch groups the saves that follow into one commit. Inside a batch a save may be
+// written at once or held until the commit, so a clash of the unique key is reported either by
+// saveRow (DuplicateKey) or by the commit's `added`. Until commitBatch succeeds no row of the
+// batch is in the database; when it fails, none is. A save that fails for anything but a reason
+// of its own row (StoreStatus::isRowLevel) may have ended the batch: the caller must then
+// rollbackBatch and may begin a new one. The posting run keeps these rules for every engine.
 class CustomerStore {
 public:
     virtual ~CustomerStore() = default;
+
+    /// Success when the store is open; otherwise the reason that every call fails with.
+    virtual StoreStatus openStatus() const = 0;
 
     /// Starts a new, empty pending row; drops a pending row that was never saved.
     virtual void addRow() = 0;
     /// Sets one field of the pending row by its name.
     virtual StoreStatus setField(QAnyStringView name, const FieldValue& value) = 0;
-    /// Writes the pending row. A clash with the unique key fails with kErrDuplicateKey.
+    /// Hands the pending row to the store; outside a batch it is written at once.
     virtual StoreStatus saveRow() = 0;
     /// The number of rows now in the table, or nothing when it cannot be read.
     virtual std::optional<qint64> rowCount() = 0;
 
-    /// Groups the saves that follow until commitBatch into one commit. Until the commit
-    /// succeeds, a saved row is not yet in the database file.
     virtual StoreStatus beginBatch() = 0;
-    /// Commits the saves since beginBatch. On failure none of them is in the file.
-    virtual StoreStatus commitBatch() = 0;
+    virtual BatchResult commitBatch() = 0;
+    /// Drops every save since beginBatch.
+    virtual void rollbackBatch() = 0;
+
+    /// Hands every row to `take`, in the order in which they were posted, until `take` returns
+    /// false. Rows are read a few at a time, never all at once.
+    virtual StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) = 0;
 };
 
 }  // namespace Posting

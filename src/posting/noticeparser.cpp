@@ -74,12 +74,7 @@ Outcome Post(const QString& path, const ParseSetup& setup) {
     if (!setup.workFile.replaceContent(workContent, &failure)) {
         return Outcome::failed(failure);
     }
-    if (setup.store == nullptr) {
-        return Outcome::failed(
-            StoreStatus::failure(kErrStoreNotOpen, QStringLiteral("no customer database is open"))
-                .describe());
-    }
-    CustomerStore& store = *setup.store;
+    CustomerStore& store = setup.store;
     store.addRow();
     const RowReading reading = ReadCustomerRow(body.text, setup.numbers);
     if (!reading.row) {
@@ -87,7 +82,7 @@ Outcome Post(const QString& path, const ParseSetup& setup) {
     }
     for (size_t field = 0; field < kCustomerFields.size(); ++field) {
         const StoreStatus status =
-            store.setField(QLatin1String(kCustomerFields[field]), (*reading.row)[field]);
+            store.setField(QLatin1String(kCustomerFields[field].name), (*reading.row)[field]);
         if (!status.ok()) {
             return Outcome::failed(status.describe());
         }

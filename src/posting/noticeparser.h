@@ -12,7 +12,7 @@ class WorkFile;
 
 // What a parse works with besides the notice's path; a posting run sets it up once.
 struct ParseSetup {
-    CustomerStore* store;  // null when no database is open: every notice then fails
+    CustomerStore& store;
     WorkFile& workFile;
     const NumberReader& numbers;
     RunLogSink& log;

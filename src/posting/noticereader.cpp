@@ -7,7 +7,7 @@
 namespace Posting {
 namespace {
 
-constexpr int kLinesNeeded = 19;
+constexpr int kLinesNeeded = kLastFieldLine;
 
 std::string_view RightTrimmed(std::string_view text) {
     const size_t end = text.find_last_not_of(' ');
@@ -49,10 +49,10 @@ QString LineValue(std::string_view line) {
     return RightTrimmed(TextUtil::ExtractField(DecodeNoticeText(line), 2, colon, false));
 }
 
-QString LineFailure(int line, const char* field, const QString& value) {
+QString LineFailure(const CustomerField& field, const QString& value) {
     return QStringLiteral("line %1 (%2): \"%3\" is not a number in range")
-        .arg(line)
-        .arg(QLatin1String(field), value);
+        .arg(field.line)
+        .arg(QLatin1String(field.name), value);
 }
 
 }  // namespace
@@ -77,46 +77,37 @@ RowReading ReadCustomerRow(std::string_view body, const NumberReader& numbers) {
                                   .arg(count)
                                   .arg(kLinesNeeded)};
     }
-    // Body line (1-based) of each field, in field order.
-    static constexpr std::array<int, kCustomerFields.size()> kLineOf = {3,  4,  5,  6,  7,  8,  9,
-                                                                        10, 12, 14, 15, 17, 18, 19};
     CustomerRow row;
-    for (size_t field = 0; field < kCustomerFields.size(); ++field) {
-        const int lineNo = kLineOf[field];
-        const std::string_view line = lines[lineNo - 1];
-        switch (lineNo) {
-            case 4: {
-                QString id = LineValue(line);
-                TextUtil::StripChar(id, QStringLiteral("["), QString());
-                TextUtil::StripChar(id, QStringLiteral("]"), QString());
-                row[field] = id;
+    for (size_t index = 0; index < kCustomerFields.size(); ++index) {
+        const CustomerField& field = kCustomerFields[index];
+        const std::string_view line = lines[size_t(field.line - 1)];
+        if (field.rule == LineRule::WholeLine) {
+            row[index] = DecodeNoticeText(RightTrimmed(line));
+            continue;
+        }
+        QString value = LineValue(line);
+        if (field.rule == LineRule::ValueWithoutBrackets) {
+            TextUtil::StripChar(value, QStringLiteral("["), QString());
+            TextUtil::StripChar(value, QStringLiteral("]"), QString());
+        }
+        switch (field.kind) {
+            case ValueKind::Text:
+                row[index] = std::move(value);
                 break;
-            }
-            case 7:
-            case 8:
-                row[field] = DecodeNoticeText(RightTrimmed(line));
-                break;
-            case 17: {
-                const QString value = LineValue(line);
-                const std::optional<qint16> copies = numbers.readInteger16(value);
-                if (!copies) {
-                    return {std::nullopt, LineFailure(lineNo, kCustomerFields[field], value)};
+            case ValueKind::Copies:
+                if (const std::optional<qint16> copies = numbers.readInteger16(value)) {
+                    row[index] = *copies;
+                } else {
+                    return {std::nullopt, LineFailure(field, value)};
                 }
-                row[field] = *copies;
                 break;
-            }
-            case 18:
-            case 19: {
-                const QString value = LineValue(line);
-                const std::optional<Currency> amount = numbers.readCurrency(value);
-                if (!amount) {
-                    return {std::nullopt, LineFailure(lineNo, kCustomerFields[field], value)};
+            case ValueKind::Amount:
+                if (const std::optional<Currency> amount = numbers.readCurrency(value)) {
+                    row[index] = *amount;
+                } else {
+                    return {std::nullopt, LineFailure(field, value)};
                 }
-                row[field] = *amount;
                 break;
-            }
-            default:
-                row[field] = LineValue(line);
         }
     }
     return {row, QString()};

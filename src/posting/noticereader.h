@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "posting/customerstore.h"
+#include "posting/customerrow.h"
 
 namespace Posting {
 

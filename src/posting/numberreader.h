@@ -7,7 +7,7 @@
 
 #include <optional>
 
-#include "posting/customerstore.h"
+#include "posting/customerrow.h"
 
 namespace Posting {
 

@@ -20,21 +20,32 @@ namespace {
 constexpr int kNoticesPerBatch = 500;
 
 // Holds the log entries of the notices since the last commit. A "Parsed" entry may only be
-// shown once its row is in the database file; if the commit fails, it becomes a failure.
+// shown once its row is in the database; if the commit fails, it becomes a failure, and if the
+// commit finds its key taken after all, it is dropped like any duplicate.
 class BatchLog final : public RunLogSink {
 public:
-    BatchLog(RunLogSink& log, qint64& failures) : log_(log), failures_(failures) {}
+    BatchLog(RunLogSink& log, RunSummary& summary) : log_(log), summary_(summary) {}
 
     void append(const RunLogEntry& entry) override { pending_.push_back(entry); }
 
-    void release(const StoreStatus& commit) {
+    void release(const BatchResult& commit) {
+        size_t save = 0;
         for (RunLogEntry& entry : pending_) {
-            if (!commit.ok() && entry.outcome == RunLogEntry::Outcome::Parsed) {
-                entry.outcome = RunLogEntry::Outcome::Failed;
-                entry.reason = QStringLiteral("the row was not committed: ") + commit.describe();
+            if (entry.outcome == RunLogEntry::Outcome::Parsed) {
+                const bool added = save < commit.added.size() && commit.added[save];
+                ++save;
+                if (!commit.status.ok()) {
+                    entry.outcome = RunLogEntry::Outcome::Failed;
+                    entry.reason =
+                        QStringLiteral("the row was not committed: ") + commit.status.describe();
+                } else if (!added) {
+                    continue;
+                }
             }
             if (entry.outcome == RunLogEntry::Outcome::Failed) {
-                ++failures_;
+                ++summary_.failures;
+            } else {
+                ++summary_.saved;
             }
             log_.append(entry);
         }
@@ -43,13 +54,58 @@ public:
 
 private:
     RunLogSink& log_;
-    qint64& failures_;
+    RunSummary& summary_;
     std::vector<RunLogEntry> pending_;
 };
 
-qint64 RowCount(CustomerStore* store) {
-    return store == nullptr ? 0 : store->rowCount().value_or(0);
-}
+// Stands between the parser and the store for one run and keeps the batch rules for every
+// engine: a batch that cannot begin fails each of its saves with that reason, and a save that
+// may have ended the batch rolls it back, fails the notices held in it, and starts a new one for
+// the notices that follow.
+class BatchGuard final : public CustomerStore {
+public:
+    BatchGuard(CustomerStore& store, BatchLog& log) : store_(store), log_(log) {}
+
+    void begin() { begun_ = store_.beginBatch(); }
+
+    void commit() {
+        if (begun_.ok()) {
+            log_.release(store_.commitBatch());
+        } else {
+            log_.release({begun_, {}});
+        }
+    }
+
+    StoreStatus openStatus() const override { return store_.openStatus(); }
+    void addRow() override { store_.addRow(); }
+    StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
+        return store_.setField(name, value);
+    }
+    StoreStatus saveRow() override {
+        if (!begun_.ok()) {
+            return begun_;
+        }
+        const StoreStatus saved = store_.saveRow();
+        if (!saved.ok() && !saved.isRowLevel()) {
+            store_.rollbackBatch();
+            log_.release({saved, {}});
+            begin();
+        }
+        return saved;
+    }
+    std::optional<qint64> rowCount() override { return store_.rowCount(); }
+    StoreStatus beginBatch() override { return store_.beginBatch(); }
+    BatchResult commitBatch() override { return store_.commitBatch(); }
+    void rollbackBatch() override { store_.rollbackBatch(); }
+    StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
+        return store_.readRows(take);
+    }
+
+private:
+    CustomerStore& store_;
+    BatchLog& log_;
+    StoreStatus begun_;
+};
 
 QString InFolder(const QString& folder, const QString& name) {
     const QString native = QDir::toNativeSeparators(folder);
@@ -93,40 +149,32 @@ QString RunSummary::text() const {
         .arg(countAfter);
 }
 
-QString CustomerDatabasePath(const QString& programFolder) {
-    return InFolder(programFolder, QStringLiteral("tavik.mdb"));
-}
-
 QString WorkFilePath(const QString& programFolder) {
     return InFolder(programFolder, QStringLiteral("cis2db.txt"));
 }
 
-RunSummary PostFolder(const QString& folder, CustomerStore* store, const QString& programFolder,
+RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
                       RunLogSink& log) {
     RunSummary summary;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
     const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
 
-    summary.countBefore = RowCount(store);
     WorkFile workFile(WorkFilePath(programFolder));
     const NumberReader numbers;
-    BatchLog batchLog(log, summary.failures);
-    const ParseSetup setup{store, workFile, numbers, batchLog};
+    BatchLog batchLog(log, summary);
+    BatchGuard batch(store, batchLog);
+    const ParseSetup setup{batch, workFile, numbers, batchLog};
     for (qsizetype first = 0; first < names.size(); first += kNoticesPerBatch) {
-        // A batch that cannot begin (the database locked past the busy timeout) fails each of
-        // its saves with that reason, so its notices get the failure line.
-        if (store != nullptr) {
-            store->beginBatch();
-        }
+        batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
             ParseNoticeFile(InFolder(folder, names[i]), setup);
         }
-        batchLog.release(store != nullptr ? store->commitBatch() : StoreStatus::success());
+        batch.commit();
     }
     workFile.remove();
-    summary.countAfter = RowCount(store);
+    summary.countAfter = store.rowCount().value_or(0);
     return summary;
 }
 

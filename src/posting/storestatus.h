@@ -1,31 +1,40 @@
-// The outcome of a customer store operation: success, or a numbered failure with a message.
+// The outcome of a customer store operation: success, or one of the store's own kinds of failure
+// with the engine's code and text carried beside it.
 #pragma once
 
 #include <QString>
 
 namespace Posting {
 
-// Failure numbers of the store. Refusals by the database engine carry the engine's own result
-// code; these are the ones the program itself gives.
-inline constexpr int kErrTypeMismatch = 13;    // a value the field cannot take
-inline constexpr int kErrStoreNotOpen = 91;    // no database is open
-inline constexpr int kErrDuplicateKey = 3022;  // the row's unique key is already in the table
-inline constexpr int kErrNoSuchField = 3265;   // the table has no field of that name
+enum class StoreError {
+    None,
+    DuplicateKey,  // the row's unique key is already in the table
+    TypeMismatch,  // a value the field cannot take
+    NoSuchField,   // the table has no field of that name
+    RowRefused,    // the engine refused this row alone (a check, a value it cannot hold)
+    NotOpen,       // no database is open
+    Busy,          // another program held the database past the wait
+    Engine,        // any other failure of the engine, the connection to it included
+};
 
 struct StoreStatus {
-    int number = 0;  // 0 on success
-    QString message;
+    StoreError error = StoreError::None;
+    QString engineCode;  // the engine's own code ("SQLite 5", "SQLSTATE 08006"); may be empty
+    QString message;     // the engine's or the store's text, never holding a password
 
-    bool ok() const { return number == 0; }
-    bool isDuplicateKey() const { return number == kErrDuplicateKey; }
+    bool ok() const { return error == StoreError::None; }
+    bool isDuplicateKey() const { return error == StoreError::DuplicateKey; }
+    /// True for a failure that concerns the one row only; any other failure may have ended the
+    /// batch it happened in.
+    bool isRowLevel() const;
 
-    /// "store error N: message", as the run log's reasons give a store's refusal.
-    QString describe() const {
-        return QStringLiteral("store error %1: %2").arg(number).arg(message);
-    }
+    /// "database busy: database is locked (SQLite 5)", as the run log's reasons give it.
+    QString describe() const;
 
     static StoreStatus success() { return {}; }
-    static StoreStatus failure(int number, QString message) { return {number, std::move(message)}; }
+    static StoreStatus failure(StoreError error, QString message, QString engineCode = {}) {
+        return {error, std::move(engineCode), std::move(message)};
+    }
 };
 
 }  // namespace Posting

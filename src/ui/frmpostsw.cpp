@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -11,7 +12,7 @@
 
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
-#include "posting/sqlitecustomerstore.h"
+#include "posting/customerstore.h"
 #include "ui/draw3dframes.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
@@ -47,16 +48,23 @@ public:
             end_.insertBlock();
         }
         end_.insertText(entry.line());
+        if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
+            failures_ << QDir::toNativeSeparators(entry.path) + QStringLiteral(": ") + entry.reason;
+        }
     }
+
+    /// One line per failed notice: its path and its reason.
+    const QStringList& failures() const { return failures_; }
 
 private:
     QTextCursor end_;
+    QStringList failures_;
 };
 
 }  // namespace
 
-frmPostSW::frmPostSW(const QString& programFolder, QWidget* parent)
-    : QWidget(parent), programFolder_(programFolder) {
+frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent)
+    : QWidget(parent), programFolder_(programFolder), openStore_(std::move(openStore)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
     SetBackColour(this, QPalette::Window);
@@ -125,7 +133,7 @@ void frmPostSW::paintEvent(QPaintEvent*) {
 
 void frmPostSW::Form_Load() {
     // Nothing here may stop the window from opening, so every failure is passed over silently.
-    store_ = Posting::OpenCustomerStore(Posting::CustomerDatabasePath(programFolder_));
+    store_ = openStore_();
 
     {
         // The change handler would tell the user about a drive that cannot be read; the load
@@ -163,15 +171,37 @@ bool frmPostSW::FollowDrive() {
 }
 
 void frmPostSW::cmdParse_Click() {
+    const QString folder = Dir1->path();
+    if (!QFileInfo(folder).isDir()) {
+        QMessageBox::warning(this, windowTitle(),
+                             QStringLiteral("The folder %1 cannot be listed; nothing was posted.")
+                                 .arg(QDir::toNativeSeparators(folder)));
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A database that was made or mended since the last try is taken up now.
+    if (!store_->openStatus().ok()) {
+        store_ = openStore_();
+    }
     lblErrors->clear();
     Posting::RunSummary summary;
+    QStringList failures;
     {
         LogBoxSink log(lblErrors);
-        summary = Posting::PostFolder(Dir1->path(), store_.get(), programFolder_, log);
+        summary = Posting::PostFolder(folder, *store_, programFolder_, log);
+        failures = log.failures();
     }
     QApplication::restoreOverrideCursor();
-    QMessageBox::information(this, QStringLiteral("PROCESSING COMPLETE"), summary.text());
+    QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
+                    QMessageBox::Ok, this);
+    if (!failures.isEmpty()) {
+        const Posting::StoreStatus opened = store_->openStatus();
+        if (!opened.ok()) {
+            failures.prepend(opened.describe());
+        }
+        box.setDetailedText(failures.join(u'\n'));
+    }
+    box.exec();
 }
 
 void frmPostSW::cmdAbout_Click() {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QPlainTextEdit;
@@ -20,9 +21,12 @@ class frmPostSW : public QWidget {
     Q_OBJECT
 
 public:
-    /// Builds the window and runs Form_Load. `programFolder` holds the customer database and
-    /// receives the parser's work file. The window starts maximised.
-    explicit frmPostSW(const QString& programFolder, QWidget* parent = nullptr);
+    /// Opens the customer store; gives a store that is not open, with the reason, on failure.
+    using StoreOpener = std::function<std::unique_ptr<Posting::CustomerStore>()>;
+
+    /// Builds the window and runs Form_Load, which opens the store with `openStore`.
+    /// `programFolder` receives the parser's work file. The window starts maximised.
+    frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent = nullptr);
     ~frmPostSW() override;
 
 protected:
@@ -40,7 +44,8 @@ private:
     bool FollowDrive();
 
     const QString programFolder_;
-    std::unique_ptr<Posting::CustomerStore> store_;  // null when the database could not be opened
+    const StoreOpener openStore_;
+    std::unique_ptr<Posting::CustomerStore> store_;  // never null; may be a store that is not open
 
     QPushButton* cmdAbout;
     FolderList* Dir1;

@@ -8,7 +8,7 @@
 #include "posting/noticeparser.h"
 #include "posting/numberreader.h"
 #include "posting/postingrun.h"
-#include "posting/sqlitecustomerstore.h"
+#include "posting/notopenstore.h"
 #include "posting/workfile.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
@@ -24,7 +24,8 @@ namespace {
 struct Bench {
     ProgramFolder program;
     ProgramFolder notices;
-    std::unique_ptr<CustomerStore> store;
+    std::unique_ptr<CustomerStore> store =
+        std::make_unique<NotOpenStore>(QStringLiteral("no database file in the test"));
     WorkFile workFile{WorkFilePath(program.path())};
     NumberReader numbers{QLocale::c()};
     RecordingLog log;
@@ -32,7 +33,7 @@ struct Bench {
     explicit Bench(bool withDatabase = true) {
         if (withDatabase) {
             program.makeDatabase();
-            store = OpenCustomerStore(program.databasePath());
+            store = program.openStore();
         }
     }
 
@@ -41,7 +42,7 @@ struct Bench {
     }
 
     void parse(const QString& path) {
-        ParseNoticeFile(path, {store.get(), workFile, numbers, log});
+        ParseNoticeFile(path, {*store, workFile, numbers, log});
     }
 };
 
@@ -150,7 +151,8 @@ private slots:
         bench.parse(bench.write(QStringLiteral("a.plx"), Notice().bytes()));
         QCOMPARE(bench.log.entries.size(), 1);
         QCOMPARE(bench.log.entries[0].outcome, RunLogEntry::Outcome::Failed);
-        QVERIFY(bench.log.entries[0].reason.contains(QStringLiteral("database")));
+        QCOMPARE(bench.log.entries[0].reason,
+                 QStringLiteral("no customer database is open: no database file in the test"));
     }
 
     void unwritableWorkFileFailsTheNotice() {

@@ -6,37 +6,23 @@
 
 #include "posting/customerstore.h"
 #include "posting/postingrun.h"
-#include "posting/sqlitecustomerstore.h"
+#include "posting/notopenstore.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
+#include "support/scriptedstore.h"
 
 using namespace Posting;
 using TestSupport::Notice;
 using TestSupport::ProgramFolder;
 using TestSupport::RecordingLog;
+using TestSupport::ScriptedStore;
 using TestSupport::WriteFile;
 
 namespace {
 
-// Passes everything to a real store but refuses every commit, as a full disk would.
-class CommitRefusingStore final : public CustomerStore {
-public:
-    explicit CommitRefusingStore(CustomerStore& real) : real_(real) {}
-    void addRow() override { real_.addRow(); }
-    StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        return real_.setField(name, value);
-    }
-    StoreStatus saveRow() override { return real_.saveRow(); }
-    std::optional<qint64> rowCount() override { return real_.rowCount(); }
-    StoreStatus beginBatch() override { return real_.beginBatch(); }
-    StoreStatus commitBatch() override {
-        real_.commitBatch();
-        return StoreStatus::failure(13, QStringLiteral("disk full"));
-    }
-
-private:
-    CustomerStore& real_;
-};
+StoreStatus EngineFailure(const char* message) {
+    return StoreStatus::failure(StoreError::Engine, QString::fromLatin1(message));
+}
 
 struct Run {
     ProgramFolder program;
@@ -45,7 +31,7 @@ struct Run {
 
     Run() {
         program.makeDatabase();
-        store = OpenCustomerStore(program.databasePath());
+        store = program.openStore();
     }
 
     QString write(const QString& name, const QByteArray& bytes) {
@@ -53,7 +39,17 @@ struct Run {
     }
 
     RunSummary post(RecordingLog& log, CustomerStore* with = nullptr) {
-        return PostFolder(notices.path(), with ? with : store.get(), program.path(), log);
+        return PostFolder(notices.path(), with ? *with : *store, program.path(), log);
+    }
+
+    /// Writes notices n0000.plx, n0001.plx, ... with the registration IDs 0, 1, ...
+    QStringList writeNotices(int count) {
+        QStringList paths;
+        for (int i = 0; i < count; ++i) {
+            paths << write(QStringLiteral("n%1.plx").arg(i, 4, 10, QLatin1Char('0')),
+                           Notice().withId(QByteArray::number(i)).bytes());
+        }
+        return paths;
     }
 };
 
@@ -80,7 +76,6 @@ private slots:
         QCOMPARE(log.lines(), (QStringList{"Parsed " + b + " ! ! !",
                                            "< < < ERROR PARSING " + c.toUpper() + " > > >",
                                            "Parsed " + e + " ! ! !"}));
-        QCOMPARE(summary.countBefore, 1);
         QCOMPARE(summary.countAfter, 3);
         QCOMPARE(summary.failures, 1);
         QCOMPARE(summary.text(), QStringLiteral("Processed 2 new customers : 3 total customers"));
@@ -155,8 +150,7 @@ private slots:
         Run run;
         run.write(QStringLiteral("a.plx"), Notice().bytes());
         RecordingLog log;
-        PostFolder(run.notices.path() + QDir::separator(), run.store.get(), run.program.path(),
-                   log);
+        PostFolder(run.notices.path() + QDir::separator(), *run.store, run.program.path(), log);
         QCOMPARE(log.entries.size(), 1);
         QCOMPARE(log.entries[0].path, QDir::toNativeSeparators(run.notices.path() + "/a.plx"));
     }
@@ -166,9 +160,12 @@ private slots:
         run.write(QStringLiteral("a.plx"), Notice().bytes());
         run.write(QStringLiteral("b.plx"), "no notice");
         RecordingLog log;
-        const RunSummary summary = PostFolder(run.notices.path(), nullptr, run.program.path(), log);
+        NotOpenStore notOpen(QStringLiteral("no database file x.mdb"));
+        const RunSummary summary = run.post(log, &notOpen);
         QCOMPARE(log.entries.size(), 1);
         QCOMPARE(log.entries[0].outcome, RunLogEntry::Outcome::Failed);
+        QCOMPARE(log.entries[0].reason,
+                 QStringLiteral("no customer database is open: no database file x.mdb"));
         QCOMPARE(summary.text(), QStringLiteral("Processed 0 new customers : 0 total customers"));
     }
 
@@ -176,26 +173,133 @@ private slots:
         Run run;
         RecordingLog log;
         const RunSummary summary = PostFolder(run.notices.path() + QStringLiteral("/gone"),
-                                              run.store.get(), run.program.path(), log);
+                                              *run.store, run.program.path(), log);
         QVERIFY(!summary.folderListed);
         QVERIFY(log.entries.isEmpty());
         QCOMPARE(summary.newCustomers(), 0);
     }
 
-    // "Parsed" promises that the row is in the file, so a failed commit turns it into a failure.
-    void failedCommitTurnsParsedIntoFailures() {
+    // The batch rules, with a store that fails where the test says. Three batches of 500, 500
+    // and 200 notices; each case gives the failed notices (1-based, in listing order) and the
+    // reason they carry.
+    void batchRules_data() {
+        QTest::addColumn<QString>("script");
+        QTest::addColumn<int>("firstFailed");
+        QTest::addColumn<int>("lastFailed");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("batch 2 cannot begin")
+            << "begin 2" << 501 << 1000 << "database busy: locked by another program";
+        QTest::newRow("engine failure at save 10")
+            << "save 10" << 1 << 10 << "database error: connection lost";
+        QTest::newRow("commit of batch 2 fails")
+            << "commit 2" << 501 << 1000
+            << "the row was not committed: database error: disk full";
+    }
+    void batchRules() {
+        QFETCH(QString, script);
+        QFETCH(int, firstFailed);
+        QFETCH(int, lastFailed);
+        QFETCH(QString, reason);
+        Run run;
+        const QStringList paths = run.writeNotices(1200);
+        ScriptedStore store;
+        const int at = script.section(u' ', 1).toInt();
+        if (script.startsWith(QLatin1String("begin"))) {
+            store.failBegin(at, StoreStatus::failure(StoreError::Busy,
+                                                     QStringLiteral("locked by another program")));
+        } else if (script.startsWith(QLatin1String("save"))) {
+            store.failSave(at, EngineFailure("connection lost"));
+        } else {
+            store.failCommit(at, EngineFailure("disk full"));
+        }
+        RecordingLog log;
+        const RunSummary summary = run.post(log, &store);
+
+        QCOMPARE(log.entries.size(), paths.size());
+        const int failed = lastFailed - firstFailed + 1;
+        for (int i = 0; i < paths.size(); ++i) {
+            const RunLogEntry& entry = log.entries[i];
+            QCOMPARE(entry.path, paths[i]);
+            const bool shouldFail = i + 1 >= firstFailed && i + 1 <= lastFailed;
+            QCOMPARE(entry.outcome,
+                     shouldFail ? RunLogEntry::Outcome::Failed : RunLogEntry::Outcome::Parsed);
+            if (shouldFail && i + 1 != lastFailed) {
+                QVERIFY2(entry.reason.endsWith(reason), qPrintable(entry.reason));
+            }
+        }
+        // The save that broke its batch fails with its own reason; the notices held in the batch
+        // with it fail with that of the rollback.
+        QVERIFY2(log.entries[lastFailed - 1].reason.endsWith(
+                     script.startsWith(QLatin1String("save")) ? QStringLiteral("connection lost")
+                                                              : reason),
+                 qPrintable(log.entries[lastFailed - 1].reason));
+        QCOMPARE(summary.failures, failed);
+        QCOMPARE(summary.newCustomers(), 1200 - failed);
+        QCOMPARE(store.committed().size(), 1200 - failed);
+        QCOMPARE(summary.text(), QStringLiteral("Processed %1 new customers : %1 total customers")
+                                     .arg(1200 - failed));
+    }
+
+    // A server store tells only at the commit which saves added a row: the others are
+    // duplicates, silent like any other.
+    void duplicatesFoundAtTheCommitAreSilent() {
         Run run;
         run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
-        run.write(QStringLiteral("b.plx"), Notice().withId("B").bytes());
-        CommitRefusingStore refusing(*run.store);
+        ScriptedStore store;
+        store.findDuplicatesAtCommit();
+        RecordingLog earlier;
+        run.post(earlier, &store);
+        const QString b = run.write(QStringLiteral("b.plx"), Notice().withId("B").bytes());
+        run.write(QStringLiteral("c.plx"), Notice().withId("B").bytes());  // B again
         RecordingLog log;
-        const RunSummary summary = run.post(log, &refusing);
-        QCOMPARE(log.entries.size(), 2);
-        for (const RunLogEntry& entry : log.entries) {
-            QCOMPARE(entry.outcome, RunLogEntry::Outcome::Failed);
-            QVERIFY(entry.reason.contains(QStringLiteral("disk full")));
-        }
-        QCOMPARE(summary.failures, 2);
+        const RunSummary summary = run.post(log, &store);
+        QCOMPARE(log.lines(), QStringList{"Parsed " + b + " ! ! !"});
+        QCOMPARE(summary.text(), QStringLiteral("Processed 1 new customers : 2 total customers"));
+    }
+
+    // The new customers are the rows this run added, whatever another program adds meanwhile.
+    void newCustomersAreThisRunsOwn() {
+        Run run;
+        run.writeNotices(700);
+        auto other = run.program.openStore();
+        int othersRows = 0;
+        // Another program adds a row of its own after every commit of the run.
+        class WithAnotherWriter final : public CustomerStore {
+        public:
+            WithAnotherWriter(CustomerStore& real, std::function<void()> afterCommit)
+                : real_(real), afterCommit_(std::move(afterCommit)) {}
+            StoreStatus openStatus() const override { return real_.openStatus(); }
+            void addRow() override { real_.addRow(); }
+            StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
+                return real_.setField(name, value);
+            }
+            StoreStatus saveRow() override { return real_.saveRow(); }
+            std::optional<qint64> rowCount() override { return real_.rowCount(); }
+            StoreStatus beginBatch() override { return real_.beginBatch(); }
+            BatchResult commitBatch() override {
+                BatchResult result = real_.commitBatch();
+                afterCommit_();
+                return result;
+            }
+            void rollbackBatch() override { real_.rollbackBatch(); }
+            StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
+                return real_.readRows(take);
+            }
+
+        private:
+            CustomerStore& real_;
+            std::function<void()> afterCommit_;
+        } store(*run.store, [&] {
+            other->addRow();
+            QVERIFY(other->setField(u"Registration_ID", QStringLiteral("other %1").arg(othersRows))
+                        .ok());
+            QVERIFY(other->saveRow().ok());
+            ++othersRows;
+        });
+        RecordingLog log;
+        QCOMPARE(run.post(log, &store).text(),
+                 QStringLiteral("Processed 700 new customers : 702 total customers"));
+        QCOMPARE(othersRows, 2);
     }
 
     void runsLongerThanOneCommit() {

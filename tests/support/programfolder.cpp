@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "posting/postingrun.h"
-#include "posting/sqlitecustomerstore.h"
+#include "store/databaselocation.h"
+#include "store/storefactory.h"
 
 namespace TestSupport {
 
@@ -55,12 +55,20 @@ ProgramFolder::ProgramFolder() {
 }
 
 QString ProgramFolder::databasePath() const {
-    return Posting::CustomerDatabasePath(path());
+    return Store::DefaultDatabasePath(path());
 }
 
 void ProgramFolder::makeDatabase() const {
     QString error;
-    QVERIFY2(Posting::CreateCustomerDatabase(databasePath(), &error), qPrintable(error));
+    QVERIFY2(Store::CreateCustomerDatabase(databasePath(), &error), qPrintable(error));
+}
+
+std::unique_ptr<Posting::CustomerStore> ProgramFolder::openStore() const {
+    return Store::OpenCustomerStore(databasePath());
+}
+
+std::function<std::unique_ptr<Posting::CustomerStore>()> ProgramFolder::storeOpener() const {
+    return [path = databasePath()] { return Store::OpenCustomerStore(path); };
 }
 
 QByteArray ReadFile(const QString& path) {

@@ -6,6 +6,11 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+#include <memory>
+
+#include "posting/customerstore.h"
+
 namespace TestSupport {
 
 // The fields of a fixture notice: what follows the label's colon on each line, so the leading
@@ -42,6 +47,10 @@ public:
     QString databasePath() const;
     /// Makes an empty customer database; fails the test when it cannot.
     void makeDatabase() const;
+    /// Opens the folder's database, as the programs do.
+    std::unique_ptr<Posting::CustomerStore> openStore() const;
+    /// What opens the folder's database, for the main window.
+    std::function<std::unique_ptr<Posting::CustomerStore>()> storeOpener() const;
 
 private:
     QTemporaryDir dir_;

@@ -33,7 +33,8 @@ enum class Trigger { Click, AltP };
 
 // One window over a temporary program folder, shown and active, with its controls at hand.
 struct Window {
-    explicit Window(const QString& programFolder) : frm(programFolder) {
+    explicit Window(const TestSupport::ProgramFolder& program)
+        : frm(program.path(), program.storeOpener()) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
@@ -171,7 +172,7 @@ void TestFrmPostSW::layout() {
     QFETCH(QRect, geometry);
     QFETCH(QString, text);
 
-    Window w(program_->path());
+    Window w(*program_);
     const auto controls = w.frm.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     QCOMPARE(controls.size(), 5);
     QWidget* control = controls[order];
@@ -186,7 +187,7 @@ void TestFrmPostSW::layout() {
 }
 
 void TestFrmPostSW::window() {
-    Window w(program_->path());
+    Window w(*program_);
     QCOMPARE(w.frm.windowTitle(), kTitle);
     QCOMPARE(w.frm.windowIcon().pixmap(32, 32).size(), QSize(32, 32));
     QVERIFY(w.frm.isMaximized());
@@ -204,7 +205,7 @@ void TestFrmPostSW::window() {
 }
 
 void TestFrmPostSW::tabOrder() {
-    Window w(program_->path());
+    Window w(*program_);
     const QList<QWidget*> order = {w.cmdParse, w.Drive1,    w.Dir1,
                                    w.cmdAbout, w.lblErrors, w.cmdParse};
     QCOMPARE(QApplication::focusWidget(), order.first());
@@ -232,7 +233,7 @@ void TestFrmPostSW::run() {
     WriteFile(folder_, "d.plx", "no notice in here\r\n");
     WriteFile(folder_, "e.txt", Notice().withId("R-5").bytes());
 
-    Window w(program_->path());
+    Window w(*program_);
     QVERIFY(w.Dir1->setPath(folder_));
     // Every change of the log during the run: whether the hourglass was on, and whether the log
     // still began with what it held before, as it does when lines are only added at its end.
@@ -257,7 +258,7 @@ void TestFrmPostSW::run() {
 
 void TestFrmPostSW::typedTextIsClearedByARun() {
     WriteFile(folder_, "a.plx", Notice().bytes());
-    Window w(program_->path());
+    Window w(*program_);
     QTest::mouseClick(w.lblErrors->viewport(), Qt::LeftButton);
     QTest::keyClicks(w.lblErrors, "typed by the user");
     QCOMPARE(w.lblErrors->toPlainText(), QStringLiteral("typed by the user"));
@@ -268,7 +269,7 @@ void TestFrmPostSW::typedTextIsClearedByARun() {
 
 void TestFrmPostSW::secondRunAddsNothing() {
     WriteFile(folder_, "a.plx", Notice().bytes());
-    Window w(program_->path());
+    Window w(*program_);
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     CheckSummaryBox(w.post(), Summary(0, 1));
     QCOMPARE(w.log(), QStringList());
@@ -277,7 +278,7 @@ void TestFrmPostSW::secondRunAddsNothing() {
 void TestFrmPostSW::storeMissing() {
     TestSupport::ProgramFolder empty;
     WriteFile(folder_, "a.plx", Notice().bytes());
-    Window w(empty.path());
+    Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
     CheckSummaryBox(w.post(folder_), Summary(0, 0));
@@ -291,7 +292,7 @@ void TestFrmPostSW::startsOnTheCurrentDirectory() {
     QVERIFY(QDir::setCurrent(folder_));
     WriteFile(folder_, "a.plx", Notice().bytes());
     {
-        Window w(program_->path());
+        Window w(*program_);
         QVERIFY(!QApplication::activeModalWidget());
         QCOMPARE(w.Dir1->path(), folder_);
         QCOMPARE(w.Drive1->drive(), QStorageInfo(folder_).rootPath());
@@ -307,7 +308,7 @@ void TestFrmPostSW::drivePickMovesFolderList() {
     WriteFile(b, "two.plx", Notice().withId("R-2").bytes());
     WriteFile(b, "three.plx", Notice().withId("R-3").bytes());
 
-    Window w(program_->path());
+    Window w(*program_);
     w.Drive1->setDrives({{a, ""}, {b, "B"}});
     w.Drive1->setFocus();
     QTest::keyClick(w.Drive1, Qt::Key_Down);
@@ -325,7 +326,7 @@ void TestFrmPostSW::unreadableDriveKeepsFolder() {
     const QString gone = folder_ + "/gone";
     QVERIFY(QDir().mkpath(a + "/inner"));
 
-    Window w(program_->path());
+    Window w(*program_);
     w.Drive1->setDrives({{a, ""}, {gone, ""}});
     QVERIFY(w.Dir1->setPath(a + "/inner"));
 
@@ -359,7 +360,7 @@ void TestFrmPostSW::highlightVersusDoubleClick() {
     WriteFile(folder_ + "/sub", "two.plx", Notice().withId("R-2").bytes());
     WriteFile(folder_ + "/sub", "three.plx", Notice().withId("R-3").bytes());
 
-    Window w(program_->path());
+    Window w(*program_);
     QVERIFY(w.Dir1->setPath(folder_));
     const auto found = w.Dir1->findItems("sub", Qt::MatchExactly | Qt::MatchRecursive);
     QCOMPARE(found.size(), 1);
@@ -375,7 +376,7 @@ void TestFrmPostSW::highlightVersusDoubleClick() {
 }
 
 void TestFrmPostSW::aboutKeyOpensAboutWindow() {
-    Window w(program_->path());
+    Window w(*program_);
     auto shownAbout = [] {
         for (QWidget* window : QApplication::topLevelWidgets()) {
             if (qobject_cast<frmAbout*>(window) && window->isVisible()) {
@@ -407,7 +408,7 @@ void TestFrmPostSW::frames() {
     const QColor light(Qt::white);
     const QColor back(0xC0, 0xC0, 0xC0);
 
-    Window w(program_->path());
+    Window w(*program_);
     const QImage image = w.frm.grab().toImage();
     const int midX = lines.center().x();
     const int midY = lines.center().y();

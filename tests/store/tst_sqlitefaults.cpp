@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include "posting/postingrun.h"
-#include "posting/sqlitecustomerstore.h"
 #include "support/cliprogram.h"
 #include "support/recordinglog.h"
 
@@ -60,7 +59,7 @@ qint64 Count(const QString& path) {
 
 }  // namespace
 
-class TestStoreFaults : public QObject {
+class TestSqliteFaults : public QObject {
     Q_OBJECT
 
 private slots:
@@ -69,12 +68,12 @@ private slots:
         program.makeDatabase();
         ProgramFolder notices;
         WriteNotices(notices.path(), 3);
-        auto store = OpenCustomerStore(program.databasePath());
+        auto store = program.openStore();
         {
             OtherConnection writer(program.databasePath());
             writer.exec(QStringLiteral("BEGIN IMMEDIATE"));
             RecordingLog log;
-            const RunSummary locked = PostFolder(notices.path(), store.get(), program.path(), log);
+            const RunSummary locked = PostFolder(notices.path(), *store, program.path(), log);
             QCOMPARE(log.entries.size(), 3);
             for (const RunLogEntry& entry : log.entries) {
                 QCOMPARE(entry.outcome, RunLogEntry::Outcome::Failed);
@@ -84,7 +83,7 @@ private slots:
             writer.exec(QStringLiteral("ROLLBACK"));
         }
         RecordingLog log;
-        QCOMPARE(PostFolder(notices.path(), store.get(), program.path(), log).newCustomers(), 3);
+        QCOMPARE(PostFolder(notices.path(), *store, program.path(), log).newCustomers(), 3);
     }
 
     void readerInTheShellDoesNotFailANotice() {
@@ -98,9 +97,9 @@ private slots:
         shell.write("BEGIN;\nSELECT count(*) FROM Customer;\n");
         QVERIFY(shell.waitForReadyRead());
 
-        auto store = OpenCustomerStore(program.databasePath());
+        auto store = program.openStore();
         RecordingLog log;
-        const RunSummary summary = PostFolder(notices.path(), store.get(), program.path(), log);
+        const RunSummary summary = PostFolder(notices.path(), *store, program.path(), log);
         QCOMPARE(summary.failures, 0);
         QCOMPARE(summary.newCustomers(), 600);
         shell.closeWriteChannel();
@@ -189,13 +188,13 @@ private slots:
         QFile::setPermissions(program.databasePath(), QFileDevice::ReadOwner);
         ProgramFolder notices;
         WriteNotices(notices.path(), 2);
-        auto store = OpenCustomerStore(program.databasePath());
+        auto store = program.openStore();
         RecordingLog log;
-        const RunSummary summary = PostFolder(notices.path(), store.get(), program.path(), log);
+        const RunSummary summary = PostFolder(notices.path(), *store, program.path(), log);
         QCOMPARE(summary.failures, 2);
         QCOMPARE(summary.newCustomers(), 0);
     }
 };
 
-QTEST_GUILESS_MAIN(TestStoreFaults)
-#include "tst_storefaults.moc"
+QTEST_GUILESS_MAIN(TestSqliteFaults)
+#include "tst_sqlitefaults.moc"

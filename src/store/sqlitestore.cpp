@@ -1,73 +1,56 @@
 // The customer store on SQLite. One connection per store; the insert statement is prepared once
 // when the store opens, which also proves that the file is a customer database.
-#include "posting/sqlitecustomerstore.h"
+#include "store/sqlitestore.h"
 
 #include <QAtomicInteger>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 
-#include <algorithm>
+#include <optional>
 
-#include "posting/schema.h"
+#include "posting/notopenstore.h"
+#include "store/schema.h"
+#include "store/schemastatements.h"
 
-namespace Posting {
+namespace Store {
 namespace {
 
-constexpr int kNumberCopiesField = 11;
-constexpr int kFeeField = 12;
-constexpr int kHandlingField = 13;
+using namespace Posting;
 
 // SQLite's result codes that the store tells apart.
-constexpr int kSqliteError = 1;
+constexpr int kSqliteBusy = 5;
+constexpr int kSqliteLocked = 6;
 constexpr int kSqliteConstraint = 19;  // primary code of every constraint failure
 constexpr int kSqliteConstraintPrimaryKey = 1555;
 constexpr int kSqliteConstraintUnique = 2067;
 
 QString NewConnectionName() {
     static QAtomicInteger<int> counter;
-    return QStringLiteral("postsw-store-%1").arg(counter.fetchAndAddRelaxed(1));
+    return QStringLiteral("postsw-sqlite-%1").arg(counter.fetchAndAddRelaxed(1));
 }
 
 StoreStatus FailureOf(const QSqlError& error) {
     bool isNumber = false;
-    int code = error.nativeErrorCode().toInt(&isNumber);
-    if (!isNumber || code == 0) {
-        code = kSqliteError;
-    }
+    const int code = error.nativeErrorCode().toInt(&isNumber);
+    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    const QString engineCode = isNumber ? QStringLiteral("SQLite %1").arg(code) : QString();
+    StoreError kind = StoreError::Engine;
     if (code == kSqliteConstraintUnique || code == kSqliteConstraintPrimaryKey) {
-        code = kErrDuplicateKey;
+        kind = StoreError::DuplicateKey;
+    } else if ((code & 0xff) == kSqliteConstraint) {
+        kind = StoreError::RowRefused;
+    } else if ((code & 0xff) == kSqliteBusy || (code & 0xff) == kSqliteLocked) {
+        kind = StoreError::Busy;
     }
-    QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    return StoreStatus::failure(code, message);
-}
-
-bool IsRowLevelFailure(const QSqlError& error) {
-    return (error.nativeErrorCode().toInt() & 0xff) == kSqliteConstraint;
-}
-
-int FieldIndex(QAnyStringView name) {
-    for (int i = 0; i < int(kCustomerFields.size()); ++i) {
-        if (name == QLatin1String(kCustomerFields[i])) {
-            return i;
-        }
-    }
-    return -1;
-}
-
-bool FieldTakes(int index, const FieldValue& value) {
-    if (index == kNumberCopiesField) {
-        return std::holds_alternative<qint16>(value);
-    }
-    if (index == kFeeField || index == kHandlingField) {
-        return std::holds_alternative<Currency>(value);
-    }
-    return std::holds_alternative<QString>(value);
+    return StoreStatus::failure(kind, message, engineCode);
 }
 
 // A text is bound as a text even when empty: a null would never collide in the unique key.
@@ -81,28 +64,46 @@ QVariant BindableValue(const FieldValue& value) {
     return QVariant(std::get<Currency>(value).tenThousandths);
 }
 
+FieldValue ReadValue(const CustomerField& field, const QVariant& value) {
+    switch (field.kind) {
+        case ValueKind::Copies:
+            return qint16(value.toInt());
+        case ValueKind::Amount:
+            return Currency{value.toLongLong()};
+        case ValueKind::Text:
+            break;
+    }
+    return value.toString();
+}
+
 // Each value is bound by its field's name: Qt SQL spells out a text key for every value bound
 // by position, which cost more than the engine's whole insert.
 const std::array<QString, kCustomerFields.size()>& Placeholders() {
     static const std::array<QString, kCustomerFields.size()> placeholders = [] {
         std::array<QString, kCustomerFields.size()> marks;
         for (size_t i = 0; i < marks.size(); ++i) {
-            marks[i] = u':' + QLatin1String(kCustomerFields[i]);
+            marks[i] = u':' + QLatin1String(kCustomerFields[i].name);
         }
         return marks;
     }();
     return placeholders;
 }
 
-QString InsertStatement() {
+QString ColumnList() {
     QStringList names;
+    for (const CustomerField& field : kCustomerFields) {
+        names << QLatin1String(field.name);
+    }
+    return names.join(u',');
+}
+
+QString InsertStatement() {
     QStringList marks;
-    for (size_t i = 0; i < kCustomerFields.size(); ++i) {
-        names << QLatin1String(kCustomerFields[i]);
-        marks << Placeholders()[i];
+    for (const QString& mark : Placeholders()) {
+        marks << mark;
     }
     return QStringLiteral("INSERT INTO Customer (%1) VALUES (%2)")
-        .arg(names.join(u','), marks.join(u','));
+        .arg(ColumnList(), marks.join(u','));
 }
 
 // The unique key is what keeps a notice from being posted twice, so a table without one is not
@@ -139,11 +140,11 @@ bool HasUniqueKey(const QSqlDatabase& db) {
     return false;
 }
 
-class SqliteCustomerStore final : public CustomerStore {
+class SqliteStore final : public CustomerStore {
 public:
-    SqliteCustomerStore() : connectionName_(NewConnectionName()) { addRow(); }
+    SqliteStore() : connectionName_(NewConnectionName()) { addRow(); }
 
-    ~SqliteCustomerStore() override {
+    ~SqliteStore() override {
         insert_.reset();
         QSqlDatabase::database(connectionName_, false).close();
         QSqlDatabase::removeDatabase(connectionName_);
@@ -172,51 +173,39 @@ public:
         return true;
     }
 
-    void addRow() override {
-        pending_.fill(QString());
-        pending_[kNumberCopiesField] = qint16(0);
-        pending_[kFeeField] = Currency{};
-        pending_[kHandlingField] = Currency{};
-    }
+    StoreStatus openStatus() const override { return StoreStatus::success(); }
+
+    void addRow() override { pending_ = EmptyCustomerRow(); }
 
     StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
         const int index = FieldIndex(name);
         if (index < 0) {
             return StoreStatus::failure(
-                kErrNoSuchField,
+                StoreError::NoSuchField,
                 QStringLiteral("no field %1 in table Customer").arg(name.toString()));
         }
         if (!FieldTakes(index, value)) {
             return StoreStatus::failure(
-                kErrTypeMismatch,
+                StoreError::TypeMismatch,
                 QStringLiteral("field %1 cannot take that value").arg(name.toString()));
         }
-        pending_[index] = value;
+        pending_[size_t(index)] = value;
         return StoreStatus::success();
     }
 
     StoreStatus saveRow() override {
-        if (!batchFailure_.ok()) {
-            return batchFailure_;
-        }
-        for (int i = 0; i < int(pending_.size()); ++i) {
+        for (size_t i = 0; i < pending_.size(); ++i) {
             insert_->bindValue(Placeholders()[i], BindableValue(pending_[i]));
         }
-        if (insert_->exec()) {
-            return StoreStatus::success();
+        if (!insert_->exec()) {
+            return FailureOf(insert_->lastError());
         }
-        const QSqlError error = insert_->lastError();
-        StoreStatus failure = FailureOf(error);
-        // Anything but a constraint may have ended the engine's transaction: the whole batch is
-        // then lost, and its later saves must not be committed on their own.
-        if (inBatch_ && !IsRowLevelFailure(error)) {
-            batchFailure_ = failure;
-        }
-        return failure;
+        ++savesInBatch_;
+        return StoreStatus::success();
     }
 
     std::optional<qint64> rowCount() override {
-        QSqlQuery count(QSqlDatabase::database(connectionName_, false));
+        QSqlQuery count(database());
         if (!count.exec(QStringLiteral("SELECT count(*) FROM Customer")) || !count.next()) {
             return std::nullopt;
         }
@@ -227,24 +216,51 @@ public:
     }
 
     StoreStatus beginBatch() override {
-        inBatch_ = true;
-        batchFailure_ = execute(QStringLiteral("BEGIN IMMEDIATE"));
-        return batchFailure_;
+        savesInBatch_ = 0;
+        return execute(QStringLiteral("BEGIN IMMEDIATE"));
     }
 
-    StoreStatus commitBatch() override {
-        StoreStatus status = batchFailure_.ok() ? execute(QStringLiteral("COMMIT")) : batchFailure_;
-        if (!status.ok()) {
-            execute(QStringLiteral("ROLLBACK"));
+    BatchResult commitBatch() override {
+        // Every save that succeeded inserted its row: the engine reports a taken key at once.
+        BatchResult result{execute(QStringLiteral("COMMIT")), std::vector<bool>(savesInBatch_, true)};
+        if (!result.status.ok()) {
+            rollbackBatch();
+            result.added.clear();
         }
-        inBatch_ = false;
-        batchFailure_ = StoreStatus::success();
+        return result;
+    }
+
+    void rollbackBatch() override {
+        execute(QStringLiteral("ROLLBACK"));
+        savesInBatch_ = 0;
+    }
+
+    StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
+        QSqlQuery rows(database());
+        rows.setForwardOnly(true);
+        if (!rows.exec(QStringLiteral("SELECT %1 FROM Customer ORDER BY rowid").arg(ColumnList()))) {
+            return FailureOf(rows.lastError());
+        }
+        CustomerRow row;
+        while (rows.next()) {
+            for (size_t i = 0; i < row.size(); ++i) {
+                row[i] = ReadValue(kCustomerFields[i], rows.value(int(i)));
+            }
+            if (!take(row)) {
+                break;
+            }
+        }
+        const StoreStatus status = rows.lastError().isValid() ? FailureOf(rows.lastError())
+                                                              : StoreStatus::success();
+        rows.finish();
         return status;
     }
 
 private:
+    QSqlDatabase database() const { return QSqlDatabase::database(connectionName_, false); }
+
     StoreStatus execute(const QString& statement) {
-        QSqlQuery query(QSqlDatabase::database(connectionName_, false));
+        QSqlQuery query(database());
         if (!query.exec(statement)) {
             return FailureOf(query.lastError());
         }
@@ -253,67 +269,32 @@ private:
 
     QString connectionName_;
     std::optional<QSqlQuery> insert_;
-    std::array<FieldValue, kCustomerFields.size()> pending_{};
-    bool inBatch_ = false;
-    StoreStatus batchFailure_;
+    CustomerRow pending_;
+    size_t savesInBatch_ = 0;
 };
 
-// The schema as single statements, comments removed.
-QStringList SchemaStatements() {
-    QStringList lines = QString::fromUtf8(kCustomerSchemaSql).split(u'\n');
-    for (QString& line : lines) {
-        const qsizetype comment = line.indexOf(QStringLiteral("--"));
-        if (comment >= 0) {
-            line.truncate(comment);
-        }
+// What SQLite may leave beside a database file.
+void RemoveWithSideFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        QFile::remove(path + QLatin1String(suffix));
     }
-    QStringList statements;
-    for (const QString& statement : lines.join(u'\n').split(u';')) {
-        if (!statement.trimmed().isEmpty()) {
-            statements << statement.trimmed();
-        }
-    }
-    return statements;
 }
 
-}  // namespace
-
-std::unique_ptr<CustomerStore> OpenCustomerStore(const QString& path, QString* error) {
-    QString reason;
-    std::unique_ptr<CustomerStore> opened;
-    if (!QFileInfo(path).isFile()) {
-        reason = QStringLiteral("no database file %1").arg(path);
-    } else {
-        auto store = std::make_unique<SqliteCustomerStore>();
-        if (store->open(path, &reason)) {
-            opened = std::move(store);
-        }
-    }
-    if (error != nullptr) {
-        *error = opened ? QString() : reason;
-    }
-    return opened;
-}
-
-bool CreateCustomerDatabase(const QString& path, QString* error) {
-    if (QFileInfo::exists(path)) {
-        *error = QStringLiteral("%1 already exists; it is left as it is").arg(path);
-        return false;
-    }
+bool WriteSchema(const QString& path, QString* error) {
     const QString connectionName = NewConnectionName();
-    bool created = false;
+    bool written = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         db.setDatabaseName(path);
         if (!db.open()) {
             *error = db.lastError().text();
         } else {
-            created = true;
-            for (const QString& statement : SchemaStatements()) {
+            written = true;
+            for (const QString& statement : SchemaStatements(kSqliteSchemaSql)) {
                 QSqlQuery query(db);
                 if (!query.exec(statement)) {
                     *error = query.lastError().text();
-                    created = false;
+                    written = false;
                     break;
                 }
             }
@@ -321,10 +302,52 @@ bool CreateCustomerDatabase(const QString& path, QString* error) {
         }
     }
     QSqlDatabase::removeDatabase(connectionName);
-    if (!created) {
-        QFile::remove(path);
-    }
-    return created;
+    return written;
 }
 
-}  // namespace Posting
+}  // namespace
+
+std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return std::make_unique<NotOpenStore>(QStringLiteral("no database file %1").arg(path));
+    }
+    auto store = std::make_unique<SqliteStore>();
+    QString reason;
+    if (!store->open(path, &reason)) {
+        return std::make_unique<NotOpenStore>(reason);
+    }
+    return store;
+}
+
+bool CreateSqliteDatabase(const QString& path, QString* error) {
+    if (QFileInfo::exists(path)) {
+        *error = QStringLiteral("%1 already exists; it is left as it is").arg(path);
+        return false;
+    }
+    const QFileInfo target(path);
+    QTemporaryFile reserved(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part")
+                                                              .arg(target.fileName())));
+    if (!reserved.open()) {
+        *error = QStringLiteral("cannot make a file in %1: %2")
+                     .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.errorString());
+        return false;
+    }
+    reserved.setAutoRemove(false);
+    const QString temporary = reserved.fileName();
+    reserved.close();
+    if (!WriteSchema(temporary, error)) {
+        RemoveWithSideFiles(temporary);
+        return false;
+    }
+    // A clean close leaves no side files, so the database is this one file.
+    if (!QFile::rename(temporary, path)) {
+        *error = QFileInfo::exists(path)
+                     ? QStringLiteral("%1 already exists; it is left as it is").arg(path)
+                     : QStringLiteral("cannot rename the new database into %1").arg(path);
+        RemoveWithSideFiles(temporary);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace Store

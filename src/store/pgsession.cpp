@@ -1,0 +1,195 @@
+#include "store/pgsession.h"
+
+#include "store/databaselocation.h"
+
+namespace Store {
+namespace {
+
+using Posting::StoreError;
+using Posting::StoreStatus;
+
+// Waiting forever for a host that does not answer would hang the window.
+constexpr char kDefaultConnectTimeoutSeconds[] = "10";
+constexpr char kSqlStatePrefix[] = "SQLSTATE ";
+
+// libpq writes the server's notices to stderr unless told otherwise; they say nothing the
+// program does not already report.
+void IgnoreNotice(void*, const char*) {}
+
+StoreError KindOf(const QByteArray& sqlState) {
+    if (sqlState == "23505") {
+        return StoreError::DuplicateKey;
+    }
+    // Deadlock victim, serialization failure, lock not available, statement cancelled.
+    if (sqlState == "40P01" || sqlState == "40001" || sqlState == "55P03" || sqlState == "57014") {
+        return StoreError::Busy;
+    }
+    return StoreError::Engine;
+}
+
+}  // namespace
+
+PgSession::PgSession(QString uri) : uri_(std::move(uri)) {
+    char* error = nullptr;
+    // libpq's parser messages may quote the whole location, password included: never shown.
+    PQconninfoOption* options = PQconninfoParse(uri_.toUtf8().constData(), &error);
+    PQfreemem(error);
+    if (options != nullptr) {
+        parsed_ = true;
+        for (const PQconninfoOption* option = options; option->keyword != nullptr; ++option) {
+            if (qstrcmp(option->keyword, "password") == 0 && option->val != nullptr) {
+                password_ = option->val;
+            }
+        }
+        PQconninfoFree(options);
+    }
+}
+
+PgSession::~PgSession() {
+    disconnect();
+}
+
+void PgSession::disconnect() {
+    if (conn_ != nullptr) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+    }
+}
+
+bool PgSession::connected() const {
+    return conn_ != nullptr && PQstatus(conn_) == CONNECTION_OK;
+}
+
+StoreStatus PgSession::connect() {
+    disconnect();
+    if (!parsed_) {
+        return StoreStatus::failure(
+            StoreError::NotOpen,
+            QStringLiteral("%1 is not a valid PostgreSQL location").arg(displayLocation()));
+    }
+    const QByteArray uri = uri_.toUtf8();
+    // The location comes last, so that what it sets wins over these defaults.
+    const char* const keywords[] = {"connect_timeout", "fallback_application_name", "dbname",
+                                    nullptr};
+    const char* const values[] = {kDefaultConnectTimeoutSeconds, "postsw", uri.constData(),
+                                  nullptr};
+    conn_ = PQconnectdbParams(keywords, values, 1);
+    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+        const StoreStatus failure =
+            connectionFailure(QStringLiteral("cannot connect to %1").arg(displayLocation()));
+        disconnect();
+        return failure;
+    }
+    PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    if (PQsetClientEncoding(conn_, "UTF8") != 0) {
+        const StoreStatus failure = connectionFailure(QStringLiteral("cannot use UTF-8"));
+        disconnect();
+        return failure;
+    }
+    // A "Parsed" line promises that the row is kept: a server that acknowledges commits before
+    // they are on disk would break that promise on a crash.
+    StoreStatus status;
+    exec("SET synchronous_commit = on; "
+         "SET default_transaction_isolation = 'read committed'",
+         {}, &status);
+    if (!status.ok()) {
+        disconnect();
+    }
+    return status;
+}
+
+PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& parameters,
+                         StoreStatus* status) {
+    if (conn_ == nullptr) {
+        *status = StoreStatus::failure(StoreError::Engine,
+                                       QStringLiteral("no connection to %1").arg(displayLocation()));
+        return PgResult(nullptr, &PQclear);
+    }
+    if (parameters.empty()) {
+        return checked(PQexec(conn_, sql), status);
+    }
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const QByteArray& parameter : parameters) {
+        values.push_back(parameter.constData());
+    }
+    return checked(PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr,
+                                nullptr, 0),
+                   status);
+}
+
+PgResult PgSession::execPrepared(const char* name, const std::vector<QByteArray>& parameters,
+                                 StoreStatus* status) {
+    if (conn_ == nullptr) {
+        *status = StoreStatus::failure(StoreError::Engine,
+                                       QStringLiteral("no connection to %1").arg(displayLocation()));
+        return PgResult(nullptr, &PQclear);
+    }
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const QByteArray& parameter : parameters) {
+        values.push_back(parameter.constData());
+    }
+    return checked(
+        PQexecPrepared(conn_, name, int(values.size()), values.data(), nullptr, nullptr, 0),
+        status);
+}
+
+StoreStatus PgSession::prepare(const char* name, const QString& sql) {
+    StoreStatus status = StoreStatus::success();
+    if (conn_ == nullptr) {
+        return StoreStatus::failure(StoreError::Engine,
+                                    QStringLiteral("no connection to %1").arg(displayLocation()));
+    }
+    checked(PQprepare(conn_, name, sql.toUtf8().constData(), 0, nullptr), &status);
+    return status;
+}
+
+PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
+    PgResult owned(result, &PQclear);
+    const ExecStatusType state = result != nullptr ? PQresultStatus(result) : PGRES_FATAL_ERROR;
+    if (state == PGRES_COMMAND_OK || state == PGRES_TUPLES_OK) {
+        *status = StoreStatus::success();
+        return owned;
+    }
+    if (result == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+        *status = connectionFailure(QStringLiteral("the connection to %1 was lost")
+                                        .arg(displayLocation()));
+        return PgResult(nullptr, &PQclear);
+    }
+    const QByteArray sqlState = PQresultErrorField(result, PG_DIAG_SQLSTATE);
+    const QString message =
+        scrubbed(QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)));
+    *status = StoreStatus::failure(KindOf(sqlState), message,
+                                   QLatin1String(kSqlStatePrefix) + QString::fromLatin1(sqlState));
+    return PgResult(nullptr, &PQclear);
+}
+
+StoreStatus PgSession::connectionFailure(const QString& what) const {
+    const QString detail =
+        conn_ != nullptr ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_)).trimmed())
+                         : QStringLiteral("out of memory");
+    return StoreStatus::failure(StoreError::Engine,
+                                detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
+}
+
+QString PgSession::displayLocation() const {
+    return LocationForDisplay(uri_);
+}
+
+QString PgSession::scrubbed(const QString& text) const {
+    if (password_.isEmpty()) {
+        return text;
+    }
+    QString clean = text;
+    clean.replace(QString::fromUtf8(password_), QStringLiteral("***"));
+    return clean;
+}
+
+QString SqlStateOf(const StoreStatus& status) {
+    return status.engineCode.startsWith(QLatin1String(kSqlStatePrefix))
+               ? status.engineCode.mid(qsizetype(sizeof(kSqlStatePrefix) - 1))
+               : QString();
+}
+
+}  // namespace Store

@@ -1,0 +1,324 @@
+// What every customer store engine must do alike: open only real customer tables, refuse a
+// taken key, count exactly, keep values literally and exactly, and commit batches whole. Every
+// case runs once per engine: the database file and a PostgreSQL server of the test's own.
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <limits>
+#include <memory>
+
+#include "posting/customerstore.h"
+#include "store/storefactory.h"
+#include "support/pgtestserver.h"
+#include "support/programfolder.h"
+
+using namespace Posting;
+using TestSupport::PgTestServer;
+using TestSupport::ProgramFolder;
+
+namespace {
+
+const QString kSqlite = QStringLiteral("sqlite");
+const QString kPostgres = QStringLiteral("postgres");
+
+CustomerRow Row(const QString& registrationId, const QString& name = QStringLiteral("Ann")) {
+    CustomerRow row = EmptyCustomerRow();
+    row[size_t(FieldIndex(u"Name"))] = name;
+    row[size_t(FieldIndex(u"Registration_ID"))] = registrationId;
+    row[size_t(FieldIndex(u"Number_copies"))] = qint16(1);
+    row[size_t(FieldIndex(u"Fee"))] = Currency{250000};
+    row[size_t(FieldIndex(u"Handling"))] = Currency{35000};
+    return row;
+}
+
+StoreStatus Save(CustomerStore& store, const CustomerRow& row) {
+    store.addRow();
+    for (size_t i = 0; i < row.size(); ++i) {
+        const StoreStatus status = store.setField(QLatin1String(kCustomerFields[i].name), row[i]);
+        if (!status.ok()) {
+            return status;
+        }
+    }
+    return store.saveRow();
+}
+
+std::vector<CustomerRow> ReadAll(CustomerStore& store) {
+    std::vector<CustomerRow> rows;
+    const StoreStatus read = store.readRows([&](const CustomerRow& row) {
+        rows.push_back(row);
+        return true;
+    });
+    if (!read.ok()) {
+        qWarning("reading failed: %s", qPrintable(read.describe()));
+    }
+    return rows;
+}
+
+// Runs SQL on a database file through a connection of its own, as another program would.
+bool ExecuteOnFile(const QString& path, const QStringList& statements) {
+    bool done = true;
+    {
+        QSqlDatabase db =
+            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
+        db.setDatabaseName(path);
+        done = db.open();
+        for (const QString& statement : statements) {
+            QSqlQuery query(db);
+            done = done && query.exec(statement);
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("other"));
+    return done;
+}
+
+}  // namespace
+
+class TestCustomerStore : public QObject {
+    Q_OBJECT
+
+    std::unique_ptr<PgTestServer> server_;
+    std::vector<std::unique_ptr<ProgramFolder>> folders_;
+    int databases_ = 0;
+
+    // A location where nothing is yet: a file that does not exist, a database without tables.
+    QString emptyLocation(const QString& engine) {
+        if (engine == kSqlite) {
+            folders_.push_back(std::make_unique<ProgramFolder>());
+            return folders_.back()->databasePath();
+        }
+        const QString name = QStringLiteral("contract%1").arg(++databases_);
+        QString error;
+        if (!server_->createDatabase(name, &error)) {
+            qWarning("%s", qPrintable(error));
+        }
+        return server_->socketUri(name);
+    }
+
+    QString customerLocation(const QString& engine) {
+        const QString location = emptyLocation(engine);
+        QString error;
+        if (!Store::CreateCustomerDatabase(location, &error)) {
+            qWarning("makedb failed: %s", qPrintable(error));
+        }
+        return location;
+    }
+
+    bool execute(const QString& engine, const QString& location, const QStringList& statements) {
+        if (engine == kSqlite) {
+            return ExecuteOnFile(location, statements);
+        }
+        QString error;
+        const QString database = QStringLiteral("contract%1").arg(databases_);
+        if (!server_->execute(database, statements.join(QStringLiteral(";\n")), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
+    static void addEngines() {
+        QTest::addColumn<QString>("engine");
+        QTest::newRow("sqlite") << kSqlite;
+        QTest::newRow("postgres") << kPostgres;
+    }
+
+private slots:
+    void initTestCase() {
+        server_ = std::make_unique<PgTestServer>();
+        QString error;
+        QVERIFY2(server_->start(&error), qPrintable(error));
+    }
+
+    void locationWithoutCustomerTableIsNotOpen_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QStringList>("statements");
+        const QString fields = QStringLiteral(
+            "Name text, Compuserve_ID text, Company_name text, Address1 text, Address2 text, "
+            "Address3 text, Country text, Phone text, Region text, Program text, "
+            "Registration_ID text, Number_copies integer, Fee integer");
+        for (const QString& engine : {kSqlite, kPostgres}) {
+            // The server folds unquoted names to lower case; the file keeps them.
+            const QString table = engine == kSqlite ? QStringLiteral("Customer")
+                                                    : QStringLiteral("\"Customer\"");
+            QString quotedFields = fields;
+            if (engine == kPostgres) {
+                for (const CustomerField& field : kCustomerFields) {
+                    quotedFields.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(
+                                             QLatin1String(field.name))),
+                                         QStringLiteral("\"%1\"").arg(QLatin1String(field.name)));
+                }
+            }
+            const QByteArray tag = engine.toLatin1();
+            QTest::newRow(tag + " nothing there") << engine << QStringList();
+            QTest::newRow(tag + " no table Customer")
+                << engine << QStringList{QStringLiteral("CREATE TABLE Other (x integer)")};
+            QTest::newRow(tag + " a field missing")
+                << engine
+                << QStringList{QStringLiteral("CREATE TABLE %1 (%2, UNIQUE (%3))")
+                                   .arg(table, quotedFields,
+                                        engine == kSqlite ? QStringLiteral("Registration_ID")
+                                                          : QStringLiteral("\"Registration_ID\""))};
+            QTest::newRow(tag + " no unique key")
+                << engine
+                << QStringList{QStringLiteral("CREATE TABLE %1 (%2, %3 integer)")
+                                   .arg(table, quotedFields,
+                                        engine == kSqlite ? QStringLiteral("Handling")
+                                                          : QStringLiteral("\"Handling\""))};
+        }
+    }
+    void locationWithoutCustomerTableIsNotOpen() {
+        QFETCH(QString, engine);
+        QFETCH(QStringList, statements);
+        const QString location = emptyLocation(engine);
+        if (!statements.isEmpty()) {
+            QVERIFY(execute(engine, location, statements));
+        }
+        const auto store = Store::OpenCustomerStore(location);
+        const StoreStatus opened = store->openStatus();
+        QCOMPARE(opened.error, StoreError::NotOpen);
+        QVERIFY2(opened.message.contains(statements.isEmpty() ? QStringLiteral("no ")
+                                                              : QStringLiteral("customer")),
+                 qPrintable(opened.message));
+        // Every call then fails with that reason.
+        QCOMPARE(Save(*store, Row("R1")).message, opened.message);
+        QCOMPARE(store->beginBatch().message, opened.message);
+        QCOMPARE(store->rowCount(), std::nullopt);
+        if (engine == kSqlite && statements.isEmpty()) {
+            QVERIFY(!QFile::exists(location));  // the store never makes the file
+        }
+    }
+
+    void makeDatabaseRefusesWhatIsThere_data() { addEngines(); }
+    void makeDatabaseRefusesWhatIsThere() {
+        QFETCH(QString, engine);
+        const QString location = customerLocation(engine);
+        Save(*Store::OpenCustomerStore(location), Row("kept"));
+        QString error;
+        QVERIFY(!Store::CreateCustomerDatabase(location, &error));
+        QVERIFY2(error.contains(QStringLiteral("already")), qPrintable(error));
+        QCOMPARE(Store::OpenCustomerStore(location)->rowCount(), 1);
+    }
+
+    void takenKeyIsTheDuplicateKeyFailure_data() { addEngines(); }
+    void takenKeyIsTheDuplicateKeyFailure() {
+        QFETCH(QString, engine);
+        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        QVERIFY(store->openStatus().ok());
+        QVERIFY(Save(*store, Row("R1")).ok());
+        QCOMPARE(Save(*store, Row("R1", QStringLiteral("Other name"))).error,
+                 StoreError::DuplicateKey);
+        // SQL's NULLs never collide, so empty key fields must be stored as empty texts.
+        QVERIFY(Save(*store, Row(QString())).ok());
+        QCOMPARE(Save(*store, Row(QString())).error, StoreError::DuplicateKey);
+        QCOMPARE(store->rowCount(), 2);
+    }
+
+    void fieldsRefuseWhatTheyCannotTake_data() { addEngines(); }
+    void fieldsRefuseWhatTheyCannotTake() {
+        QFETCH(QString, engine);
+        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        store->addRow();
+        QCOMPARE(store->setField(u"Fee", QStringLiteral("25.00")).error, StoreError::TypeMismatch);
+        QCOMPARE(store->setField(u"Name", qint16(1)).error, StoreError::TypeMismatch);
+        QCOMPARE(store->setField(u"NoSuchField", QString()).error, StoreError::NoSuchField);
+        QVERIFY(Save(*store, Row("R2")).ok());
+        QCOMPARE(store->rowCount(), 1);
+    }
+
+    // A batch is committed whole, tells which of its saves were new, and is not seen by
+    // another connection before its commit.
+    void batchesCommitWhole_data() { addEngines(); }
+    void batchesCommitWhole() {
+        QFETCH(QString, engine);
+        const QString location = customerLocation(engine);
+        const auto store = Store::OpenCustomerStore(location);
+        const auto other = Store::OpenCustomerStore(location);
+        QVERIFY(Save(*store, Row("before")).ok());
+
+        QVERIFY(store->beginBatch().ok());
+        for (const char* id : {"B1", "B2", "before", "B1", "B3"}) {
+            const StoreStatus saved = Save(*store, Row(QString::fromLatin1(id)));
+            // A taken key is found at once, or only at the commit.
+            QVERIFY2(saved.ok() || saved.isDuplicateKey(), qPrintable(saved.describe()));
+        }
+        QCOMPARE(other->rowCount(), 1);
+        const BatchResult committed = store->commitBatch();
+        QVERIFY2(committed.status.ok(), qPrintable(committed.status.describe()));
+        QCOMPARE(std::count(committed.added.begin(), committed.added.end(), true), 3);
+        QCOMPARE(other->rowCount(), 4);
+
+        QVERIFY(store->beginBatch().ok());
+        QVERIFY(Save(*store, Row("dropped")).ok());
+        store->rollbackBatch();
+        QCOMPARE(other->rowCount(), 4);
+
+        // Past the old 16-bit ceiling of the count.
+        QVERIFY(store->beginBatch().ok());
+        for (int i = 0; i < 33000; ++i) {
+            QVERIFY(Save(*store, Row(QString::number(i))).ok());
+        }
+        const BatchResult large = store->commitBatch();
+        QVERIFY(large.status.ok());
+        QCOMPARE(qsizetype(large.added.size()), 33000);
+        QCOMPARE(store->rowCount(), 33004);
+    }
+
+    // Values go in as parameters and come back exactly as they went in, in posting order.
+    void valuesComeBackExactly_data() { addEngines(); }
+    void valuesComeBackExactly() {
+        QFETCH(QString, engine);
+        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        CustomerRow hostile = Row(QStringLiteral("R3"),
+                                  QStringLiteral("O'Brien\"; DROP TABLE Customer; -- ? :1 $1 @x"));
+        hostile[size_t(FieldIndex(u"Address1"))] = QStringLiteral("{\"a\",\\b} Jürgen 東京 😀");
+        hostile[size_t(FieldIndex(u"Number_copies"))] = qint16(-32768);
+        hostile[size_t(FieldIndex(u"Fee"))] = Currency{std::numeric_limits<qint64>::min()};
+        hostile[size_t(FieldIndex(u"Handling"))] = Currency{std::numeric_limits<qint64>::max()};
+        CustomerRow small = Row(QStringLiteral("R4"), QStringLiteral("  leading blanks"));
+        small[size_t(FieldIndex(u"Fee"))] = Currency{-1};
+        small[size_t(FieldIndex(u"Handling"))] = Currency{1234};
+        QVERIFY(store->beginBatch().ok());
+        QVERIFY(Save(*store, hostile).ok());
+        QVERIFY(Save(*store, small).ok());
+        QVERIFY(store->commitBatch().status.ok());
+        QVERIFY(Save(*store, Row("R0")).ok());
+
+        const std::vector<CustomerRow> rows = ReadAll(*store);
+        QCOMPARE(rows.size(), size_t(3));
+        QVERIFY(rows[0] == hostile);
+        QVERIFY(rows[1] == small);
+        QCOMPARE(std::get<QString>(rows[2][size_t(FieldIndex(u"Registration_ID"))]),
+                 QStringLiteral("R0"));
+    }
+
+    // The file keeps a NUL character in a value; the server cannot, and refuses that row alone.
+    void nulCharacter_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("sqlite") << kSqlite << true;
+        QTest::newRow("postgres") << kPostgres << false;
+    }
+    void nulCharacter() {
+        QFETCH(QString, engine);
+        QFETCH(bool, kept);
+        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        QVERIFY(store->beginBatch().ok());
+        QVERIFY(Save(*store, Row("R5")).ok());
+        const StoreStatus nul = Save(*store, Row("R6", QStringLiteral("Ann") + QChar(0) + "Lee"));
+        QCOMPARE(nul.ok(), kept);
+        if (!kept) {
+            QCOMPARE(nul.error, StoreError::RowRefused);
+            QVERIFY(nul.isRowLevel());
+            QVERIFY2(nul.message.contains(QStringLiteral("NUL")), qPrintable(nul.message));
+        }
+        QVERIFY(Save(*store, Row("R7")).ok());
+        QVERIFY(store->commitBatch().status.ok());
+        QCOMPARE(store->rowCount(), kept ? 3 : 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCustomerStore)
+#include "tst_customerstore.moc"

@@ -1,0 +1,85 @@
+#include "support/scriptedstore.h"
+
+#include <algorithm>
+
+namespace TestSupport {
+
+using namespace Posting;
+
+StoreStatus ScriptedStore::setField(QAnyStringView name, const FieldValue& value) {
+    const int index = FieldIndex(name);
+    if (index < 0 || !FieldTakes(index, value)) {
+        return StoreStatus::failure(StoreError::TypeMismatch, QStringLiteral("bad field"));
+    }
+    pending_[size_t(index)] = value;
+    return StoreStatus::success();
+}
+
+QString ScriptedStore::keyOfPending() const {
+    return std::get<QString>(pending_[size_t(FieldIndex(u"Registration_ID"))]) + u'|' +
+           std::get<QString>(pending_[size_t(FieldIndex(u"Compuserve_ID"))]) + u'|' +
+           std::get<QString>(pending_[size_t(FieldIndex(u"Program"))]);
+}
+
+StoreStatus ScriptedStore::saveRow() {
+    ++saves_;
+    if (saveFailures_.contains(saves_)) {
+        return saveFailures_[saves_];
+    }
+    const QString key = keyOfPending();
+    const bool taken =
+        committed_.contains(key) ||
+        std::any_of(batch_.begin(), batch_.end(), [&](const auto& saved) { return saved.first == key; });
+    if (taken && !duplicatesAtCommit_) {
+        return StoreStatus::failure(StoreError::DuplicateKey, QStringLiteral("taken"));
+    }
+    batch_.emplace_back(key, pending_);
+    if (!inBatch_) {
+        commitBatch();
+    }
+    return StoreStatus::success();
+}
+
+StoreStatus ScriptedStore::beginBatch() {
+    ++begins_;
+    batch_.clear();
+    inBatch_ = !beginFailures_.contains(begins_);
+    return inBatch_ ? StoreStatus::success() : beginFailures_[begins_];
+}
+
+BatchResult ScriptedStore::commitBatch() {
+    inBatch_ = false;
+    ++commits_;
+    BatchResult result;
+    if (commitFailures_.contains(commits_)) {
+        batch_.clear();
+        result.status = commitFailures_[commits_];
+        return result;
+    }
+    for (const auto& [key, row] : batch_) {
+        const bool added = !committed_.contains(key);
+        if (added) {
+            committed_.insert(key);
+            rows_.push_back(row);
+        }
+        result.added.push_back(added);
+    }
+    batch_.clear();
+    return result;
+}
+
+void ScriptedStore::rollbackBatch() {
+    batch_.clear();
+    inBatch_ = false;
+}
+
+StoreStatus ScriptedStore::readRows(const std::function<bool(const CustomerRow&)>& take) {
+    for (const CustomerRow& row : rows_) {
+        if (!take(row)) {
+            break;
+        }
+    }
+    return StoreStatus::success();
+}
+
+}  // namespace TestSupport
