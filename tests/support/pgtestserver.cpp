@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QThread>
 #include <QUrl>
 
 #include "support/pgtools.h"
@@ -234,6 +235,54 @@ QString PgTestServer::tcpUri(const QString& database, const QString& user,
                              const QString& password) const {
     return QStringLiteral("postgresql://%1:%2@127.0.0.1:%3/%4")
         .arg(Encoded(user), Encoded(password), QString::number(port_), Encoded(database));
+}
+
+QString PgTestServer::tlsCertPath() const {
+    return dataDir() + QStringLiteral("/server.crt");
+}
+
+bool PgTestServer::enableTls(QString* error) {
+    const QString key = dataDir() + QStringLiteral("/server.key");
+    // Made as the server's user, which has to own the key.
+    const ToolResult made =
+        RunTool(QStringLiteral("openssl"),
+                {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                 QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-subj"),
+                 QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                 QStringLiteral("subjectAltName=IP:127.0.0.1"), QStringLiteral("-days"),
+                 QStringLiteral("1"), QStringLiteral("-keyout"), key, QStringLiteral("-out"),
+                 tlsCertPath()},
+                dir_.path(), true);
+    if (!made.ok) {
+        *error = QStringLiteral("openssl could not make a certificate: %1").arg(made.err);
+        return false;
+    }
+    // The server refuses a key that anyone but its owner can read.
+    if (!QFile::setPermissions(key, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+        *error = QStringLiteral("cannot make %1 private").arg(key);
+        return false;
+    }
+    const QString settings = QStringLiteral(
+                                 "ALTER SYSTEM SET ssl_cert_file = %1;\n"
+                                 "ALTER SYSTEM SET ssl_key_file = %2;\n"
+                                 "ALTER SYSTEM SET ssl = on;\n"
+                                 "SELECT pg_reload_conf();\n")
+                                 .arg(QuoteLiteral(tlsCertPath()), QuoteLiteral(key));
+    if (!execute(QStringLiteral("postgres"), settings, error)) {
+        return false;
+    }
+    // The server rereads its settings a moment after it is told to; connections made before then
+    // would still be refused TLS.
+    for (int wait = 0; wait < 100; ++wait) {
+        if (query(QStringLiteral("postgres"), QStringLiteral("SHOW ssl")) == QLatin1String("on")) {
+            return true;
+        }
+        QThread::msleep(100);
+    }
+    *error =
+        QStringLiteral("the server did not turn TLS on within 10 s\nend of the server's log:\n%1")
+            .arg(logTail());
+    return false;
 }
 
 QString PgTestServer::logTail() const {

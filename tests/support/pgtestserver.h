@@ -42,6 +42,11 @@ public:
     QString socketUri(const QString& database) const;
     QString tcpUri(const QString& database, const QString& user, const QString& password) const;
 
+    /// Turns TLS on for TCP connections with a new self-signed certificate for 127.0.0.1.
+    bool enableTls(QString* error);
+    /// The certificate for libpq's sslrootcert once TLS is on.
+    QString tlsCertPath() const;
+
     QString dataDir() const;
     QString logPath() const;
 
