@@ -9,6 +9,8 @@ packages=(
     libgl-dev
     libbenchmark-dev
     sqlite3
+    libpq-dev  # the PostgreSQL client library that the customer store links
+    postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
     clang libclang-rt-14-dev
     llvm  # llvm-symbolizer, for file and line in the fuzz targets' crash reports
 )

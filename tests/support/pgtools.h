@@ -1,0 +1,31 @@
+// PostgreSQL's own programs as the test server runs them: from the newest server installed, and,
+// when the tests run as root (as CI does), as the postgres system user, since the server refuses
+// to run as root.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+struct ToolResult {
+    bool ok = false;
+    QString out;
+    QString err;
+};
+
+/// The folder of initdb, pg_ctl, postgres and psql, or empty with the reason in `error`.
+QString PgBinDir(QString* error);
+
+/// Whether the server has to run as another user than this process.
+bool ServerNeedsOwnUser();
+
+/// Gives `path` to the server's user when it runs as one of its own.
+bool HandToServerUser(const QString& path, QString* error);
+
+/// Runs `program` to its end in `workDir`, as the server's user when `asServerUser`.
+ToolResult RunTool(const QString& program, const QStringList& args, const QString& workDir,
+                   bool asServerUser, const QByteArray& input = {});
+
+}  // namespace TestSupport
