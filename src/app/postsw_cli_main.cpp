@@ -7,6 +7,7 @@
 
 #include "posting/postingrun.h"
 #include "posting/sqlitecustomerstore.h"
+#include "textutil/controlchars.h"
 
 namespace {
 
@@ -14,15 +15,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Writes each log line to stdout and the reason of each failure to stderr.
+// Writes each log line to stdout and the reason of each failure to stderr, escaped: a notice's
+// name may hold line ends or terminal escapes.
 class ConsoleLog final : public Posting::RunLogSink {
 public:
     ConsoleLog(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
 
     void append(const Posting::RunLogEntry& entry) override {
-        out_ << entry.line() << '\n';
+        out_ << TextUtil::EscapeControlChars(entry.line()) << '\n';
         if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
-            err_ << entry.path << ": " << entry.reason << Qt::endl;
+            err_ << TextUtil::EscapeControlChars(entry.path + QStringLiteral(": ") + entry.reason)
+                 << Qt::endl;
         }
     }
 
@@ -40,7 +43,8 @@ int Usage(QTextStream& err) {
 int Post(const QString& folder, QTextStream& out, QTextStream& err) {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir() || !folderInfo.isReadable()) {
-        err << "postsw-cli: cannot list the folder " << folder << Qt::endl;
+        err << "postsw-cli: cannot list the folder " << TextUtil::EscapeControlChars(folder)
+            << Qt::endl;
         return kExitUsage;
     }
     const QString programFolder = QCoreApplication::applicationDirPath();
@@ -48,7 +52,7 @@ int Post(const QString& folder, QTextStream& out, QTextStream& err) {
     const auto store =
         Posting::OpenCustomerStore(Posting::CustomerDatabasePath(programFolder), &storeError);
     if (!store) {
-        err << "postsw-cli: " << storeError << Qt::endl;
+        err << "postsw-cli: " << TextUtil::EscapeControlChars(storeError) << Qt::endl;
     }
     ConsoleLog log(out, err);
     const Posting::RunSummary summary =
