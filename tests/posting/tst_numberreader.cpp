@@ -87,7 +87,7 @@ private slots:
         Everywhere("two signs", "--5", no);
         Everywhere("short group", "1,23.00", no);
         Everywhere("first group too long", "1234,567.00", no);
-        // Where the locales part: the text, then its reading under C, en_US, de_DE, fr_FR, de_CH.
+        // Where the locales differ: the text, then its reading under C, en_US, de_DE, fr_FR, de_CH.
         Row("decimal comma", "25,00", no, no, 250000, 250000, no);
         Row("regional half to even", "2,00015", no, no, 20002, 20002, no);
         Row("full stop grouping", "1.234,5", no, no, 12345000, no, no);
