@@ -10,6 +10,7 @@
 #include "posting/postingrun.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
+#include "textutil/controlchars.h"
 
 namespace {
 
@@ -17,15 +18,17 @@ constexpr int kExitOk = 0;
 constexpr int kExitSomeFailed = 1;
 constexpr int kExitUsage = 2;
 
-// Writes each log line to stdout and the reason of each failure to stderr.
+// Writes each log line to stdout and the reason of each failure to stderr, escaped: a notice's
+// name may hold line ends or terminal escapes.
 class ConsoleLog final : public Posting::RunLogSink {
 public:
     ConsoleLog(QTextStream& out, QTextStream& err) : out_(out), err_(err) {}
 
     void append(const Posting::RunLogEntry& entry) override {
-        out_ << entry.line() << '\n';
+        out_ << TextUtil::EscapeControlChars(entry.line()) << '\n';
         if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
-            err_ << entry.path << ": " << entry.reason << Qt::endl;
+            err_ << TextUtil::EscapeControlChars(entry.path + QStringLiteral(": ") + entry.reason)
+                 << Qt::endl;
         }
     }
 
@@ -33,6 +36,11 @@ private:
     QTextStream& out_;
     QTextStream& err_;
 };
+
+// A message of the program's own; paths and reasons in it may hold any character.
+void Report(QTextStream& err, const QString& message) {
+    err << "postsw-cli: " << TextUtil::EscapeControlChars(message) << Qt::endl;
+}
 
 int Usage(QTextStream& err) {
     err << "usage: postsw-cli [--database LOCATION] post FOLDER\n"
@@ -48,13 +56,13 @@ int Usage(QTextStream& err) {
 int Post(const QString& folder, const QString& location, QTextStream& out, QTextStream& err) {
     const QFileInfo folderInfo(folder);
     if (!folderInfo.isDir() || !folderInfo.isReadable()) {
-        err << "postsw-cli: cannot list the folder " << folder << Qt::endl;
+        Report(err, QStringLiteral("cannot list the folder ") + folder);
         return kExitUsage;
     }
     const auto store = Store::OpenCustomerStore(location);
     const Posting::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
-        err << "postsw-cli: " << opened.describe() << Qt::endl;
+        Report(err, opened.describe());
     }
     ConsoleLog log(out, err);
     const Posting::RunSummary summary =
@@ -66,7 +74,7 @@ int Post(const QString& folder, const QString& location, QTextStream& out, QText
 int MakeDatabase(const QString& location, QTextStream& err) {
     QString error;
     if (!Store::CreateCustomerDatabase(location, &error)) {
-        err << "postsw-cli: " << error << Qt::endl;
+        Report(err, error);
         return kExitUsage;
     }
     return kExitOk;
@@ -80,7 +88,7 @@ int Copy(const QString& fromLocation, const QString& toLocation, QTextStream& ou
     for (const auto* store : {from.get(), to.get()}) {
         const Posting::StoreStatus status = store->openStatus();
         if (!status.ok()) {
-            err << "postsw-cli: " << status.describe() << Qt::endl;
+            Report(err, status.describe());
             opened = false;
         }
     }
@@ -89,11 +97,12 @@ int Copy(const QString& fromLocation, const QString& toLocation, QTextStream& ou
     }
     const Posting::CopySummary summary = Posting::CopyCustomers(*from, *to);
     if (summary.refused > 0) {
-        err << "postsw-cli: " << summary.refused << " customers were not copied; the first: "
-            << summary.firstRefusal << Qt::endl;
+        Report(err, QStringLiteral("%1 customers were not copied; the first: %2")
+                        .arg(summary.refused)
+                        .arg(summary.firstRefusal));
     }
     if (!summary.status.ok()) {
-        err << "postsw-cli: the copy stopped: " << summary.status.describe() << Qt::endl;
+        Report(err, QStringLiteral("the copy stopped: ") + summary.status.describe());
     }
     out << summary.text() << Qt::endl;
     return summary.status.ok() && summary.refused == 0 ? kExitOk : kExitSomeFailed;

@@ -73,9 +73,10 @@ std::optional<qint64> Scale(const std::string& whole, const std::string& fractio
 }  // namespace
 
 NumberReader::NumberReader(const QLocale& locale)
-    : local_{locale.decimalPoint(), locale.groupSeparator(), locale.negativeSign(),
-             locale.positiveSign(), locale.currencySymbol()},
-      plain_{QStringLiteral("."), QString(), QStringLiteral("-"), QStringLiteral("+"), QString()} {}
+    : service_{QStringLiteral("."), QStringLiteral(","), QStringLiteral("-"), QStringLiteral("+"),
+               QString()},
+      local_{locale.decimalPoint(), locale.groupSeparator(), locale.negativeSign(),
+             locale.positiveSign(), locale.currencySymbol()} {}
 
 std::optional<qint16> NumberReader::readInteger16(QStringView text) const {
     const std::optional<qint64> value = readScaled(text, 0);
@@ -94,10 +95,10 @@ std::optional<Currency> NumberReader::readCurrency(QStringView text) const {
 }
 
 std::optional<qint64> NumberReader::readScaled(QStringView text, int decimals) const {
-    if (std::optional<qint64> value = readScaled(text, decimals, local_)) {
+    if (std::optional<qint64> value = readScaled(text, decimals, service_)) {
         return value;
     }
-    return readScaled(text, decimals, plain_);
+    return readScaled(text, decimals, local_);
 }
 
 std::optional<qint64> NumberReader::readScaled(QStringView text, int decimals,

@@ -1,4 +1,5 @@
-// Reads the numbers of a notice (copies, fee, handling) in the host's regional format.
+// Reads the numbers of a notice (copies, fee, handling) in the form the registration service
+// writes, with the host's regional format as the fallback.
 #pragma once
 
 #include <QLocale>
@@ -11,11 +12,12 @@
 
 namespace Posting {
 
-// Accepts, with blanks around: an optional sign, an optional currency symbol, digits with
-// optional grouping and a decimal part. A group separator counts only where it groups three
-// digits. Where the locale's format cannot read a text, the plain C form (digits, an optional
-// sign, a full stop as the decimal point) is tried, since the service writes amounts that way.
-// Digits beyond the wanted precision round half to even.
+// The service writes every notice in one form wherever its author lives: an optional sign,
+// digits with an optional comma between groups of three, a full stop before the decimals. That
+// form is read first, so that "1.500" is one and a half under every locale, never fifteen
+// hundred. Only a text it cannot read is tried in the locale's format, which also allows a
+// currency symbol. Either way a separator counts only where it groups three digits, blanks may
+// stand around the number, and digits beyond the wanted precision round half to even.
 class NumberReader {
 public:
     explicit NumberReader(const QLocale& locale = QLocale::system());
@@ -35,8 +37,8 @@ private:
     std::optional<qint64> readScaled(QStringView text, int decimals) const;
     static std::optional<qint64> readScaled(QStringView text, int decimals, const Format& format);
 
+    Format service_;
     Format local_;
-    Format plain_;
 };
 
 }  // namespace Posting

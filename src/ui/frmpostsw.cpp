@@ -13,6 +13,7 @@
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
 #include "posting/customerstore.h"
+#include "textutil/controlchars.h"
 #include "ui/draw3dframes.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
@@ -34,7 +35,8 @@ void SetBackColour(QWidget* control, QPalette::ColorRole role) {
 
 // Appends each entry as a new paragraph at the end of the box, after whatever it holds. The run
 // holds one edit block on the box, so the box lays its text out once, when the run ends, instead
-// of once per line, and the run is one step to undo.
+// of once per line, and the run is one step to undo. Control characters of a notice's name show
+// as pictures, so that a name cannot break its line.
 class LogBoxSink : public Posting::RunLogSink {
 public:
     explicit LogBoxSink(QPlainTextEdit* box) : end_(box->document()) {
@@ -47,9 +49,10 @@ public:
         if (!end_.atStart()) {
             end_.insertBlock();
         }
-        end_.insertText(entry.line());
+        end_.insertText(TextUtil::PictureControlChars(entry.line()));
         if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
-            failures_ << QDir::toNativeSeparators(entry.path) + QStringLiteral(": ") + entry.reason;
+            failures_ << TextUtil::PictureControlChars(entry.path + QStringLiteral(": ") +
+                                                       entry.reason);
         }
     }
 

@@ -59,6 +59,38 @@ private slots:
         QVERIFY(!QFile::exists(cli.folder().databasePath()));
     }
 
+    // Stdout keeps one line per notice and stderr one per failure, whatever the names hold.
+    void aNameCannotFakeALine() {
+        CliProgram cli;
+        cli.folder().makeDatabase();
+        ProgramFolder notices;
+        WriteFile(notices.path(), TestSupport::kLineFakingName, Notice().bytes());
+        Notice bad = Notice().withId("X");
+        bad.handling = " n/a";
+        WriteFile(notices.path(), "x\x1b[2J\r.plx", bad.bytes());
+
+        const CliResult result = cli.run({"post", notices.path()});
+        QCOMPARE(result.exitCode, 1);
+        const QString folder = notices.path();
+        QCOMPARE(
+            result.out,
+            "Parsed " + folder +
+                "/evil.plx ! ! !\\nParsed nl\u2215FAKE.plx ! ! !\\rProcessed 99 new customers : "
+                "99 total customers\\e[2J\\u2028\uFDD0z.plx ! ! !\n"
+                "< < < ERROR PARSING " +
+                folder.toUpper() +
+                "/X\\e[2J\\r.PLX > > >\n"
+                "Processed 1 new customers : 1 total customers\n");
+        QCOMPARE(result.err.count(u'\n'), 1);
+        QVERIFY2(result.err.startsWith(folder + "/x\\e[2J\\r.plx: line 19"),
+                 qPrintable(result.err));
+        for (const QChar c : result.out + result.err) {
+            QVERIFY2(c == u'\n' || (c.category() != QChar::Other_Control &&
+                                    c != QChar::LineSeparator && c != QChar::ParagraphSeparator),
+                     qPrintable(QString::number(c.unicode(), 16)));
+        }
+    }
+
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::newRow("no arguments") << QStringList();

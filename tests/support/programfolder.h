@@ -56,6 +56,13 @@ private:
     QTemporaryDir dir_;
 };
 
+/// A notice file name made to fake log lines of its own: a "Parsed" line and a summary behind a
+/// line feed, a carriage return, an escape sequence that clears a terminal, a line separator
+/// and a mark that a Qt text document breaks a line at.
+inline const QString kLineFakingName = QStringLiteral(
+    "evil.plx ! ! !\nParsed nl\u2215FAKE.plx ! ! !\rProcessed 99 new customers : 99 total "
+    "customers\x1b[2J\u2028\uFDD0z.plx");
+
 /// The bytes of the file at `path`, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
 

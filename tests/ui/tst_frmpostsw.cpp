@@ -119,6 +119,7 @@ private slots:
     void typedTextIsClearedByARun();
     void secondRunAddsNothing();
     void storeMissing();
+    void aNameCannotFakeALine();
     void startsOnTheCurrentDirectory();
     void drivePickMovesFolderList();
     void unreadableDriveKeepsFolder();
@@ -284,6 +285,24 @@ void TestFrmPostSW::storeMissing() {
     CheckSummaryBox(w.post(folder_), Summary(0, 0));
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
+}
+
+// Control characters in a name show as pictures, so that the box keeps one line per notice.
+void TestFrmPostSW::aNameCannotFakeALine() {
+    WriteFile(folder_, TestSupport::kLineFakingName, Notice().bytes());
+    Notice broken;
+    broken.copies = "  many";
+    WriteFile(folder_, "x\x1b[2J\r.plx", broken.withId("R-2").bytes());
+
+    Window w(program_->path());
+    CheckSummaryBox(w.post(folder_), Summary(1, 1));
+    QCOMPARE(
+        w.log(),
+        QStringList({Parsed(folder_ +
+                            "/evil.plx ! ! !\u240AParsed nl\u2215FAKE.plx ! ! !\u240DProcessed 99 "
+                            "new customers : 99 total customers\u241B[2J\u2426\uFFFDz.plx"),
+                     Failed(folder_ + "/x\u241B[2J\u240D.plx")}));
+    QCOMPARE(w.lblErrors->document()->blockCount(), 2);
 }
 
 // Away from drive C and its folder, the lists stay on the directory the program started in.
