@@ -34,8 +34,7 @@ RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder
     result.opened = store->openStatus().ok();
     LogText log;
     const auto start = std::chrono::steady_clock::now();
-    const Posting::RunSummary summary =
-        Posting::PostFolder(dataFolder, *store, programFolder, log);
+    const Posting::RunSummary summary = Posting::PostFolder(dataFolder, *store, programFolder, log);
     result.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();

@@ -10,9 +10,9 @@
 
 #include "peakmemory.h"
 #include "posting/postingrun.h"
+#include "postingbench.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
-#include "postingbench.h"
 
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);

@@ -89,9 +89,10 @@ StoreStatus PgSession::connect() {
     // A "Parsed" line promises that the row is kept: a server that acknowledges commits before
     // they are on disk would break that promise on a crash.
     StoreStatus status;
-    exec("SET synchronous_commit = on; "
-         "SET default_transaction_isolation = 'read committed'",
-         {}, &status);
+    exec(
+        "SET synchronous_commit = on; "
+        "SET default_transaction_isolation = 'read committed'",
+        {}, &status);
     if (!status.ok()) {
         disconnect();
     }
@@ -101,8 +102,8 @@ StoreStatus PgSession::connect() {
 PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& parameters,
                          StoreStatus* status) {
     if (conn_ == nullptr) {
-        *status = StoreStatus::failure(StoreError::Engine,
-                                       QStringLiteral("no connection to %1").arg(displayLocation()));
+        *status = StoreStatus::failure(
+            StoreError::Engine, QStringLiteral("no connection to %1").arg(displayLocation()));
         return PgResult(nullptr, &PQclear);
     }
     if (parameters.empty()) {
@@ -113,16 +114,16 @@ PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& paramet
     for (const QByteArray& parameter : parameters) {
         values.push_back(parameter.constData());
     }
-    return checked(PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr,
-                                nullptr, 0),
-                   status);
+    return checked(
+        PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
+        status);
 }
 
 PgResult PgSession::execPrepared(const char* name, const std::vector<QByteArray>& parameters,
                                  StoreStatus* status) {
     if (conn_ == nullptr) {
-        *status = StoreStatus::failure(StoreError::Engine,
-                                       QStringLiteral("no connection to %1").arg(displayLocation()));
+        *status = StoreStatus::failure(
+            StoreError::Engine, QStringLiteral("no connection to %1").arg(displayLocation()));
         return PgResult(nullptr, &PQclear);
     }
     std::vector<const char*> values;
@@ -153,8 +154,8 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
         return owned;
     }
     if (result == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-        *status = connectionFailure(QStringLiteral("the connection to %1 was lost")
-                                        .arg(displayLocation()));
+        *status = connectionFailure(
+            QStringLiteral("the connection to %1 was lost").arg(displayLocation()));
         return PgResult(nullptr, &PQclear);
     }
     const QByteArray sqlState = PQresultErrorField(result, PG_DIAG_SQLSTATE);
@@ -166,9 +167,9 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
 }
 
 StoreStatus PgSession::connectionFailure(const QString& what) const {
-    const QString detail =
-        conn_ != nullptr ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_)).trimmed())
-                         : QStringLiteral("out of memory");
+    const QString detail = conn_ != nullptr
+                               ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_)).trimmed())
+                               : QStringLiteral("out of memory");
     return StoreStatus::failure(StoreError::Engine,
                                 detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }

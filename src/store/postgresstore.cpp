@@ -56,7 +56,8 @@ const char* ArrayType(ValueKind kind) {
 QString InsertStatement() {
     QStringList arrays;
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
-        arrays << QStringLiteral("$%1::%2").arg(i + 1).arg(QLatin1String(ArrayType(kCustomerFields[i].kind)));
+        arrays << QStringLiteral("$%1::%2").arg(i + 1).arg(
+            QLatin1String(ArrayType(kCustomerFields[i].kind)));
     }
     return QStringLiteral(
                "INSERT INTO \"Customer\" (%1) SELECT %1 FROM unnest(%2) WITH ORDINALITY AS r(%1, "
@@ -95,8 +96,8 @@ void AppendElement(QByteArray& array, const QByteArray& element) {
 QByteArray DecimalText(Currency amount) {
     const bool negative = amount.tenThousandths < 0;
     // Through unsigned, so that the smallest amount has a magnitude too.
-    const quint64 magnitude = negative ? 0 - quint64(amount.tenThousandths)
-                                       : quint64(amount.tenThousandths);
+    const quint64 magnitude =
+        negative ? 0 - quint64(amount.tenThousandths) : quint64(amount.tenThousandths);
     QByteArray text = QByteArray::number(magnitude / 10000) + '.' +
                       QByteArray::number(magnitude % 10000).rightJustified(4, '0');
     return negative ? '-' + text : text;
@@ -255,8 +256,9 @@ public:
         // since they are exact there.
         QStringList columns;
         for (const CustomerField& field : kCustomerFields) {
-            columns << (field.kind == ValueKind::Amount ? Quoted(field.name) + QStringLiteral("::text")
-                                                        : Quoted(field.name));
+            columns << (field.kind == ValueKind::Amount
+                            ? Quoted(field.name) + QStringLiteral("::text")
+                            : Quoted(field.name));
         }
         const QString select =
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
@@ -270,7 +272,8 @@ public:
         CustomerRow row;
         bool wanted = true;
         while (status.ok() && wanted) {
-            const QByteArray fetch = "FETCH " + QByteArray::number(kFetchRows) + " FROM postsw_rows";
+            const QByteArray fetch =
+                "FETCH " + QByteArray::number(kFetchRows) + " FROM postsw_rows";
             const PgResult rows = session_.exec(fetch.constData(), {}, &status);
             const int count = status.ok() ? PQntuples(rows.get()) : 0;
             for (int r = 0; r < count && wanted; ++r) {
@@ -392,8 +395,9 @@ bool CreatePostgresTable(const QString& uri, QString* error) {
         const PgResult found =
             session.exec("SELECT to_regclass('\"Customer\"') IS NOT NULL", {}, &status);
         if (status.ok() && PQgetvalue(found.get(), 0, 0)[0] == 't') {
-            *error = QStringLiteral("a table \"Customer\" is already there in %1; it is left as "
-                                    "it is")
+            *error = QStringLiteral(
+                         "a table \"Customer\" is already there in %1; it is left as "
+                         "it is")
                          .arg(session.displayLocation());
             return false;
         }

@@ -222,7 +222,8 @@ public:
 
     BatchResult commitBatch() override {
         // Every save that succeeded inserted its row: the engine reports a taken key at once.
-        BatchResult result{execute(QStringLiteral("COMMIT")), std::vector<bool>(savesInBatch_, true)};
+        BatchResult result{execute(QStringLiteral("COMMIT")),
+                           std::vector<bool>(savesInBatch_, true)};
         if (!result.status.ok()) {
             rollbackBatch();
             result.added.clear();
@@ -238,7 +239,8 @@ public:
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
         QSqlQuery rows(database());
         rows.setForwardOnly(true);
-        if (!rows.exec(QStringLiteral("SELECT %1 FROM Customer ORDER BY rowid").arg(ColumnList()))) {
+        if (!rows.exec(
+                QStringLiteral("SELECT %1 FROM Customer ORDER BY rowid").arg(ColumnList()))) {
             return FailureOf(rows.lastError());
         }
         CustomerRow row;
@@ -250,8 +252,8 @@ public:
                 break;
             }
         }
-        const StoreStatus status = rows.lastError().isValid() ? FailureOf(rows.lastError())
-                                                              : StoreStatus::success();
+        const StoreStatus status =
+            rows.lastError().isValid() ? FailureOf(rows.lastError()) : StoreStatus::success();
         rows.finish();
         return status;
     }
@@ -325,8 +327,8 @@ bool CreateSqliteDatabase(const QString& path, QString* error) {
         return false;
     }
     const QFileInfo target(path);
-    QTemporaryFile reserved(target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part")
-                                                              .arg(target.fileName())));
+    QTemporaryFile reserved(
+        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
     if (!reserved.open()) {
         *error = QStringLiteral("cannot make a file in %1: %2")
                      .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.errorString());

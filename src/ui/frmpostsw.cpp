@@ -10,9 +10,9 @@
 #include <QSignalBlocker>
 #include <QTextCursor>
 
+#include "posting/customerstore.h"
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
-#include "posting/customerstore.h"
 #include "textutil/controlchars.h"
 #include "ui/draw3dframes.h"
 #include "ui/drivelist.h"

@@ -6,9 +6,9 @@
 #include <unistd.h>
 
 #include "posting/noticeparser.h"
+#include "posting/notopenstore.h"
 #include "posting/numberreader.h"
 #include "posting/postingrun.h"
-#include "posting/notopenstore.h"
 #include "posting/workfile.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
@@ -41,9 +41,7 @@ struct Bench {
         return TestSupport::WriteFile(notices.path(), name, bytes);
     }
 
-    void parse(const QString& path) {
-        ParseNoticeFile(path, {*store, workFile, numbers, log});
-    }
+    void parse(const QString& path) { ParseNoticeFile(path, {*store, workFile, numbers, log}); }
 };
 
 }  // namespace

@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "posting/customerstore.h"
-#include "posting/postingrun.h"
 #include "posting/notopenstore.h"
+#include "posting/postingrun.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
 #include "support/scriptedstore.h"
@@ -192,8 +192,7 @@ private slots:
         QTest::newRow("engine failure at save 10")
             << "save 10" << 1 << 10 << "database error: connection lost";
         QTest::newRow("commit of batch 2 fails")
-            << "commit 2" << 501 << 1000
-            << "the row was not committed: database error: disk full";
+            << "commit 2" << 501 << 1000 << "the row was not committed: database error: disk full";
     }
     void batchRules() {
         QFETCH(QString, script);
@@ -236,8 +235,9 @@ private slots:
         QCOMPARE(summary.failures, failed);
         QCOMPARE(summary.newCustomers(), 1200 - failed);
         QCOMPARE(store.committed().size(), 1200 - failed);
-        QCOMPARE(summary.text(), QStringLiteral("Processed %1 new customers : %1 total customers")
-                                     .arg(1200 - failed));
+        QCOMPARE(
+            summary.text(),
+            QStringLiteral("Processed %1 new customers : %1 total customers").arg(1200 - failed));
     }
 
     // A server store tells only at the commit which saves added a row: the others are

@@ -1,9 +1,9 @@
 // What every customer store engine must do alike: open only real customer tables, refuse a
 // taken key, count exactly, keep values literally and exactly, and commit batches whole. Every
 // case runs once per engine: the database file and a PostgreSQL server of the test's own.
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QRegularExpression>
 #include <QTest>
 
 #include <limits>
@@ -141,14 +141,15 @@ private slots:
             "Registration_ID text, Number_copies integer, Fee integer");
         for (const QString& engine : {kSqlite, kPostgres}) {
             // The server folds unquoted names to lower case; the file keeps them.
-            const QString table = engine == kSqlite ? QStringLiteral("Customer")
-                                                    : QStringLiteral("\"Customer\"");
+            const QString table =
+                engine == kSqlite ? QStringLiteral("Customer") : QStringLiteral("\"Customer\"");
             QString quotedFields = fields;
             if (engine == kPostgres) {
                 for (const CustomerField& field : kCustomerFields) {
-                    quotedFields.replace(QRegularExpression(QStringLiteral("\\b%1\\b").arg(
-                                             QLatin1String(field.name))),
-                                         QStringLiteral("\"%1\"").arg(QLatin1String(field.name)));
+                    quotedFields.replace(
+                        QRegularExpression(
+                            QStringLiteral("\\b%1\\b").arg(QLatin1String(field.name))),
+                        QStringLiteral("\"%1\"").arg(QLatin1String(field.name)));
                 }
             }
             const QByteArray tag = engine.toLatin1();

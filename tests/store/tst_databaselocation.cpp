@@ -26,8 +26,7 @@ private slots:
         QTest::newRow("environment over ini")
             << QString() << uri << QByteArray("database=shop.mdb\n") << uri;
         QTest::newRow("option over all")
-            << QStringLiteral("/x/y.mdb") << uri << QByteArray("database=shop.mdb\n")
-            << "/x/y.mdb";
+            << QStringLiteral("/x/y.mdb") << uri << QByteArray("database=shop.mdb\n") << "/x/y.mdb";
     }
     void firstThatIsSetWins() {
         QFETCH(QString, option);
@@ -44,7 +43,8 @@ private slots:
             qputenv("POSTSW_DATABASE", environment.toUtf8());
         }
         expected.replace(u'@', program.path());
-        QCOMPARE(Store::DatabaseLocation(program.path(), option), QDir::toNativeSeparators(expected));
+        QCOMPARE(Store::DatabaseLocation(program.path(), option),
+                 QDir::toNativeSeparators(expected));
         qunsetenv("POSTSW_DATABASE");
     }
 
@@ -57,8 +57,10 @@ private slots:
         QTest::newRow("password parameter")
             << "postgres://db/shop?user=ann&password=s3cret&sslmode=verify-full"
             << "postgres://db/shop?user=ann&password=***&sslmode=verify-full";
-        QTest::newRow("no password") << "postgresql://ann@db/shop" << "postgresql://ann@db/shop";
-        QTest::newRow("a file") << "/home/ann/pass:word@x.mdb" << "/home/ann/pass:word@x.mdb";
+        QTest::newRow("no password") << "postgresql://ann@db/shop"
+                                     << "postgresql://ann@db/shop";
+        QTest::newRow("a file") << "/home/ann/pass:word@x.mdb"
+                                << "/home/ann/pass:word@x.mdb";
     }
     void passwordIsMaskedForDisplay() {
         QFETCH(QString, location);

@@ -27,9 +27,9 @@ StoreStatus ScriptedStore::saveRow() {
         return saveFailures_[saves_];
     }
     const QString key = keyOfPending();
-    const bool taken =
-        committed_.contains(key) ||
-        std::any_of(batch_.begin(), batch_.end(), [&](const auto& saved) { return saved.first == key; });
+    const bool taken = committed_.contains(key) ||
+                       std::any_of(batch_.begin(), batch_.end(),
+                                   [&](const auto& saved) { return saved.first == key; });
     if (taken && !duplicatesAtCommit_) {
         return StoreStatus::failure(StoreError::DuplicateKey, QStringLiteral("taken"));
     }

@@ -294,7 +294,7 @@ void TestFrmPostSW::aNameCannotFakeALine() {
     broken.copies = "  many";
     WriteFile(folder_, "x\x1b[2J\r.plx", broken.withId("R-2").bytes());
 
-    Window w(program_->path());
+    Window w(*program_);
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     QCOMPARE(
         w.log(),
