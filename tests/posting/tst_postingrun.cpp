@@ -281,6 +281,7 @@ private slots:
                 afterCommit_();
                 return result;
             }
+            BatchResult trialCommit() override { return real_.trialCommit(); }
             void rollbackBatch() override { real_.rollbackBatch(); }
             StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
                 return real_.readRows(take);
