@@ -267,6 +267,54 @@ private slots:
         QCOMPARE(store->rowCount(), 33004);
     }
 
+    // A trial commit tells what the commit would add, keeps none of it, and leaves the store
+    // ready for the next batch.
+    void trialCommitKeepsNothing_data() { addEngines(); }
+    void trialCommitKeepsNothing() {
+        QFETCH(QString, engine);
+        const QString location = customerLocation(engine);
+        const auto store = Store::OpenCustomerStore(location);
+        const auto other = Store::OpenCustomerStore(location);
+        QVERIFY(Save(*store, Row("before")).ok());
+        const QStringList ids{"T1", "before", "T2", "T1"};
+        const auto saveAll = [&] {
+            std::vector<bool> kept;
+            for (const QString& id : ids) {
+                const StoreStatus saved = Save(*store, Row(id));
+                QVERIFY2(saved.ok() || saved.isDuplicateKey(), qPrintable(saved.describe()));
+                kept.push_back(saved.ok());
+            }
+            return kept;
+        };
+        // Whether each save added its row, whichever way the engine tells a taken key.
+        const auto addedBySave = [](const std::vector<bool>& kept, const BatchResult& result) {
+            QStringList added;
+            size_t next = 0;
+            for (const bool k : kept) {
+                added << (k && result.added.at(next++) ? QStringLiteral("added")
+                                                       : QStringLiteral("taken"));
+            }
+            return added;
+        };
+
+        QVERIFY(store->beginBatch().ok());
+        const std::vector<bool> trialSaves = saveAll();
+        const BatchResult trial = store->trialCommit();
+        QVERIFY2(trial.status.ok(), qPrintable(trial.status.describe()));
+        QCOMPARE(store->rowCount(), 1);
+        QCOMPARE(other->rowCount(), 1);
+        QCOMPARE(ReadAll(*other).size(), size_t(1));
+
+        QVERIFY(store->beginBatch().ok());
+        const std::vector<bool> realSaves = saveAll();
+        const BatchResult committed = store->commitBatch();
+        QVERIFY(committed.status.ok());
+        QCOMPARE(addedBySave(trialSaves, trial), addedBySave(realSaves, committed));
+        QCOMPARE(addedBySave(realSaves, committed),
+                 (QStringList{"added", "taken", "added", "taken"}));
+        QCOMPARE(other->rowCount(), 3);
+    }
+
     // Values go in as parameters and come back exactly as they went in, in posting order.
     void valuesComeBackExactly_data() { addEngines(); }
     void valuesComeBackExactly() {
