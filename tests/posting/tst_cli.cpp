@@ -111,8 +111,8 @@ private slots:
             << QStringList{"--database", "", "post", "x"} << "--database needs a location";
         QTest::newRow("database before makedb")
             << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database";
-        QTest::newRow("unknown format") << QStringList{"export", "--format", "xml"}
-                                        << "unknown format xml";
+        QTest::newRow("unknown format")
+            << QStringList{"export", "--format", "xml"} << "unknown format xml";
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -169,8 +169,9 @@ private slots:
         ProgramFolder notices;
         WriteFile(notices.path(), "a.plx", Notice().bytes());
         const QStringList options{"--database", elsewhere.databasePath(), "--dry-run"};
-        const CliResult result = cli.run(before ? QStringList{"post"} + options + QStringList{notices.path()}
-                                                : QStringList{"post", notices.path()} + options);
+        const CliResult result =
+            cli.run(before ? QStringList{"post"} + options + QStringList{notices.path()}
+                           : QStringList{"post", notices.path()} + options);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.endsWith("Dry run: 1 new customers : 1 total customers\n"),
                  qPrintable(result.out + result.err));

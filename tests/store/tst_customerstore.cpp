@@ -277,11 +277,15 @@ private slots:
         const auto other = Store::OpenCustomerStore(location);
         QVERIFY(Save(*store, Row("before")).ok());
         const QStringList ids{"T1", "before", "T2", "T1"};
-        const auto saveAll = [&] {
+        // Whether each save was taken; nothing when one failed for another reason.
+        const auto saveAll = [&]() -> std::vector<bool> {
             std::vector<bool> kept;
             for (const QString& id : ids) {
                 const StoreStatus saved = Save(*store, Row(id));
-                QVERIFY2(saved.ok() || saved.isDuplicateKey(), qPrintable(saved.describe()));
+                if (!saved.ok() && !saved.isDuplicateKey()) {
+                    qWarning("%s", qPrintable(saved.describe()));
+                    return {};
+                }
                 kept.push_back(saved.ok());
             }
             return kept;
@@ -299,6 +303,7 @@ private slots:
 
         QVERIFY(store->beginBatch().ok());
         const std::vector<bool> trialSaves = saveAll();
+        QCOMPARE(trialSaves.size(), size_t(ids.size()));
         const BatchResult trial = store->trialCommit();
         QVERIFY2(trial.status.ok(), qPrintable(trial.status.describe()));
         QCOMPARE(store->rowCount(), 1);
