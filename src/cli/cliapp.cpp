@@ -76,8 +76,9 @@ int RunCommandLine(const QStringList& arguments, const QString& programFolder,
     if (rest.isEmpty()) {
         return usageError(QStringLiteral("no command given"));
     }
-    const auto command = std::find_if(std::begin(kCommands), std::end(kCommands),
-                                      [&](const Command& c) { return rest.first() == c.name; });
+    const auto command =
+        std::find_if(std::begin(kCommands), std::end(kCommands),
+                     [&](const Command& c) { return rest.first() == QLatin1StringView(c.name); });
     if (command == std::end(kCommands)) {
         return usageError(QStringLiteral("unknown command %1").arg(rest.first()));
     }
