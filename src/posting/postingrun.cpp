@@ -220,11 +220,22 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     BatchLog batchLog(log, summary);
     BatchGuard batch(store, batchLog, options.dryRun);
     const ParseSetup setup{batch, workFile, numbers, batchLog};
-    for (qsizetype first = 0; first < names.size(); first += kNoticesPerBatch) {
+    RunProgress* const progress = options.progress;
+    if (progress) {
+        progress->advanced(0, summary.listed);
+    }
+    for (qsizetype first = 0; first < names.size() && !summary.stopped; first += kNoticesPerBatch) {
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
             ParseNoticeFile(InFolder(folder, names[i]), setup);
+            if (progress) {
+                progress->advanced(i + 1, summary.listed);
+                if (i + 1 < names.size() && progress->stopRequested()) {
+                    summary.stopped = true;
+                    break;
+                }
+            }
         }
         batch.commit();
     }
