@@ -7,6 +7,7 @@
 #include "posting/customerstore.h"
 #include "posting/notopenstore.h"
 #include "posting/postingrun.h"
+#include "support/forwardingstore.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
 #include "support/scriptedstore.h"
@@ -51,6 +52,20 @@ struct Run {
         }
         return paths;
     }
+};
+
+// A watcher that asks the run to stop once `files` files are done, and notes what it is told.
+class StopAfter final : public RunProgress {
+public:
+    explicit StopAfter(qint64 files) : files_(files) {}
+
+    void advanced(qint64 done, qint64 listed) override { told.append({done, listed}); }
+    bool stopRequested() override { return !told.isEmpty() && told.back().first >= files_; }
+
+    QList<std::pair<qint64, qint64>> told;  // every (done, listed) in the order it came
+
+private:
+    qint64 files_;
 };
 
 }  // namespace
@@ -338,31 +353,17 @@ private slots:
         auto other = run.program.openStore();
         int othersRows = 0;
         // Another program adds a row of its own after every commit of the run.
-        class WithAnotherWriter final : public CustomerStore {
+        class WithAnotherWriter final : public TestSupport::ForwardingStore {
         public:
             WithAnotherWriter(CustomerStore& real, std::function<void()> afterCommit)
-                : real_(real), afterCommit_(std::move(afterCommit)) {}
-            StoreStatus openStatus() const override { return real_.openStatus(); }
-            void addRow() override { real_.addRow(); }
-            StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-                return real_.setField(name, value);
-            }
-            StoreStatus saveRow() override { return real_.saveRow(); }
-            std::optional<qint64> rowCount() override { return real_.rowCount(); }
-            StoreStatus beginBatch() override { return real_.beginBatch(); }
+                : ForwardingStore(real), afterCommit_(std::move(afterCommit)) {}
             BatchResult commitBatch() override {
-                BatchResult result = real_.commitBatch();
+                BatchResult result = ForwardingStore::commitBatch();
                 afterCommit_();
                 return result;
             }
-            BatchResult trialCommit() override { return real_.trialCommit(); }
-            void rollbackBatch() override { real_.rollbackBatch(); }
-            StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-                return real_.readRows(take);
-            }
 
         private:
-            CustomerStore& real_;
             std::function<void()> afterCommit_;
         } store(*run.store, [&] {
             other->addRow();
@@ -375,6 +376,73 @@ private slots:
         QCOMPARE(run.post(log, &store).text(),
                  QStringLiteral("Processed 700 new customers : 702 total customers"));
         QCOMPARE(othersRows, 2);
+    }
+
+    // A run stopped after any file keeps exactly the rows its "Parsed" lines name, in three
+    // batches of 500, 500 and 200 files: n0600 fails and n0900 has the key of n0010. The next run
+    // posts the rest.
+    void stopPartWay_data() {
+        QTest::addColumn<int>("stopAfter");
+        QTest::newRow("after the first file") << 1;
+        QTest::newRow("before the end of a batch") << 499;
+        QTest::newRow("at the end of a batch") << 500;
+        QTest::newRow("after the start of a batch") << 501;
+        QTest::newRow("past the failure") << 777;
+        QTest::newRow("before the last file") << 1199;
+        QTest::newRow("after the last file: not a stop") << 1200;
+    }
+    void stopPartWay() {
+        QFETCH(int, stopAfter);
+        Run run;
+        const QStringList paths = run.writeNotices(1200);
+        Notice bad = Notice().withId("600");
+        bad.fee = " free";
+        run.write(QStringLiteral("n0600.plx"), bad.bytes());
+        run.write(QStringLiteral("n0900.plx"), Notice().withId("10").bytes());
+        // What a run over the files [from, to) shows and keeps; n0010 is always posted before
+        // n0900, in that run or an earlier one.
+        auto expected = [&](int from, int to, QStringList& lines, QStringList& ids) {
+            for (int i = from; i < to; ++i) {
+                if (i == 600) {
+                    lines << "< < < ERROR PARSING " + paths[i].toUpper() + " > > >";
+                } else if (i != 900) {
+                    lines << "Parsed " + paths[i] + " ! ! !";
+                    ids << "  " + QString::number(i);
+                }
+            }
+        };
+
+        StopAfter watcher(stopAfter);
+        RecordingLog log;
+        const RunSummary stopped = PostFolder(run.notices.path(), *run.store, run.program.path(),
+                                              log, {.progress = &watcher});
+        QCOMPARE(stopped.stopped, stopAfter < 1200);
+        QCOMPARE(watcher.told.size(), stopAfter + 1);
+        for (int done = 0; done <= stopAfter; ++done) {
+            QCOMPARE(watcher.told[done], (std::pair<qint64, qint64>(done, 1200)));
+        }
+        QStringList lines, ids;
+        expected(0, stopAfter, lines, ids);
+        QCOMPARE(log.lines(), lines);
+        QCOMPARE(run.program.postedIds(), ids);
+        QCOMPARE(stopped.listed, 1200);
+        QCOMPARE(stopped.saved, ids.size());
+        QCOMPARE(stopped.countAfter, ids.size());
+        QCOMPARE(stopped.saved + stopped.duplicates + stopped.failures + stopped.notNotices,
+                 qint64(stopAfter));
+        QVERIFY(!QFile::exists(WorkFilePath(run.program.path())));
+
+        RecordingLog restLog;
+        const RunSummary rest = run.post(restLog);
+        QVERIFY(!rest.stopped);
+        QStringList restLines, restIds;
+        expected(stopAfter, 1200, restLines, restIds);
+        if (stopAfter > 600) {  // a failed notice is tried again
+            restLines.prepend("< < < ERROR PARSING " + paths[600].toUpper() + " > > >");
+        }
+        QCOMPARE(restLog.lines(), restLines);
+        QCOMPARE(run.program.postedIds(), ids + restIds);
+        QCOMPARE(rest.countAfter, 1198);
     }
 
     void runsLongerThanOneCommit() {

@@ -71,6 +71,21 @@ std::function<std::unique_ptr<Posting::CustomerStore>()> ProgramFolder::storeOpe
     return [path = databasePath()] { return Store::OpenCustomerStore(path); };
 }
 
+QStringList ProgramFolder::postedIds() const {
+    const int id = Posting::FieldIndex(u"Registration_ID");
+    QStringList ids;
+    const Posting::StoreStatus read = openStore()->readRows([&](const Posting::CustomerRow& row) {
+        ids << std::get<QString>(row[size_t(id)]);
+        return true;
+    });
+    if (!read.ok()) {
+        qWarning("cannot read the rows of %s: %s", qPrintable(databasePath()),
+                 qPrintable(read.describe()));
+        return {};
+    }
+    return ids;
+}
+
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");

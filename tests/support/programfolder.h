@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -51,6 +52,9 @@ public:
     std::unique_ptr<Posting::CustomerStore> openStore() const;
     /// What opens the folder's database, for the main window.
     std::function<std::unique_ptr<Posting::CustomerStore>()> storeOpener() const;
+    /// The registration IDs of the database's rows in the order they were posted, read through a
+    /// connection of its own; empty, with a warning, when they cannot be read.
+    QStringList postedIds() const;
 
 private:
     QTemporaryDir dir_;
