@@ -56,8 +56,10 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
         rows << TimeRow(QStringLiteral("run 1: all new"), s, s.newRunNs);
         rows << TimeRow(QStringLiteral("run 2: all duplicates"), s, s.againRunNs);
         if (s.windowRunNs >= 0) {
-            rows << TimeRow(QStringLiteral("window: run 1, click to summary box"), s,
-                            s.windowRunNs);
+            rows << TimeRow(s.windowDialogShown
+                                ? QStringLiteral("window: run 1, with the progress dialog")
+                                : QStringLiteral("window: run 1, click to summary box"),
+                            s, s.windowRunNs);
         }
         if (s.serverNewRunNs >= 0) {
             rows << TimeRow(QStringLiteral("server, Unix socket: run 1"), s, s.serverNewRunNs);
@@ -99,10 +101,13 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
         targets << Check(QStringLiteral("run 2 at N = 10,000"), againRatio,
                          QStringLiteral("the floor (at most 1.2)"), againRatio <= 1.2);
     }
-    if (const SizeFigures* s = find(kWindowNotices); s != nullptr && s->windowRunNs >= 0) {
-        const double ratio = double(s->windowRunNs) / double(s->newRunNs);
-        targets << Check(QStringLiteral("the window's run 1 at N = 10,000"), ratio,
-                         QStringLiteral("the command-line run 1 (at most 1.3)"), ratio <= 1.3);
+    for (const SizeFigures& s : sizes) {
+        if (s.windowRunNs >= 0) {
+            const double ratio = double(s.windowRunNs) / double(s.newRunNs);
+            targets << Check(QStringLiteral("the window's run 1 at N = %1").arg(Count(s.notices)),
+                             ratio, QStringLiteral("the command-line run 1 (at most 1.1)"),
+                             ratio <= 1.1);
+        }
     }
     if (const SizeFigures* s = find(kServerNotices); s != nullptr && s->serverNewRunNs >= 0) {
         const QString target = QStringLiteral("the database file's (at most 2)");

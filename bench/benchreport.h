@@ -6,7 +6,10 @@
 
 namespace Bench {
 
-inline constexpr int kWindowNotices = 10000;  // the size whose run is also made through the window
+/// Whether the run over `notices` is also made through the window.
+inline bool MeasuresWindowRun(int notices) {
+    return notices == 10000 || notices == 100000;
+}
 inline constexpr int kServerNotices = 10000;  // the size whose runs are also made on a server
 
 // The medians for one folder size, in nanoseconds, and the peaks in bytes (-1: failed).
@@ -16,7 +19,8 @@ struct SizeFigures {
     qint64 floorNs = 0;
     qint64 newRunNs = 0;
     qint64 againRunNs = 0;
-    qint64 windowRunNs = -1;  // -1: not measured at this size
+    qint64 windowRunNs = -1;         // -1: not measured at this size
+    bool windowDialogShown = false;  // the progress dialog came up in every window run
     qint64 serverNewRunNs = -1;
     qint64 serverAgainRunNs = -1;
     qint64 newPeakBytes = -1;

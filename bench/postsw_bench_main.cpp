@@ -96,7 +96,7 @@ Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 
     return run;
 }
 
-qint64 CheckedWindowRun(const QString& data, const QString& program, int notices) {
+Bench::WindowRunResult CheckedWindowRun(const QString& data, const QString& program, int notices) {
     const Bench::WindowRunResult run = Bench::TimeWindowRun(data, program);
     const QString expected =
         QStringLiteral("Processed %1 new customers : %1 total customers").arg(notices);
@@ -107,7 +107,7 @@ qint64 CheckedWindowRun(const QString& data, const QString& program, int notices
                  .arg(run.logLines)
                  .arg(expected));
     }
-    return run.nanoseconds;
+    return run;
 }
 
 // A PostgreSQL server of the bench's own, on a Unix socket, with a new database per run.
@@ -153,6 +153,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
     std::vector<qint64> floors, newRuns, againRuns, windowRuns, serverNewRuns, serverAgainRuns;
+    size_t windowDialogs = 0;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
         if (floor.notices != notices) {
@@ -164,8 +165,11 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
         newRuns.push_back(fresh.nanoseconds);
         figures.logTextBytes = fresh.logTextBytes;
         againRuns.push_back(CheckedRun(data, program, 0).nanoseconds);
-        if (notices == Bench::kWindowNotices) {
-            windowRuns.push_back(CheckedWindowRun(data, scratch.newProgramFolder(), notices));
+        if (Bench::MeasuresWindowRun(notices)) {
+            const Bench::WindowRunResult window =
+                CheckedWindowRun(data, scratch.newProgramFolder(), notices);
+            windowRuns.push_back(window.nanoseconds);
+            windowDialogs += window.dialogShown ? 1 : 0;
         }
         if (notices == Bench::kServerNotices) {
             const QString location = server.newDatabase();
@@ -178,6 +182,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     figures.againRunNs = Median(againRuns);
     if (!windowRuns.empty()) {
         figures.windowRunNs = Median(windowRuns);
+        figures.windowDialogShown = windowDialogs == windowRuns.size();
     }
     if (!serverNewRuns.empty()) {
         figures.serverNewRunNs = Median(serverNewRuns);

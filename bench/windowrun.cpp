@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -34,13 +35,17 @@ WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programF
         return result;
     }
 
-    // The run keeps the event loop to itself until the summary box runs one of its own, so the
-    // first turn of this timer comes when the box is up: that ends the measurement.
+    // The timer's turns come when the run gives the event loop one, and then when the summary
+    // box runs its own: that ends the measurement.
     std::chrono::steady_clock::time_point start;
     QTimer closer;
     closer.setInterval(0);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        QWidget* modal = QApplication::activeModalWidget();
+        if (qobject_cast<QProgressDialog*>(modal) != nullptr && modal->isVisible()) {
+            result.dialogShown = true;
+        }
+        auto* box = qobject_cast<QMessageBox*>(modal);
         if (box == nullptr || !box->isVisible()) {
             return;
         }

@@ -1,24 +1,28 @@
-// The main window: its controls, its handlers and the run log box that a posting run writes to.
+// The main window: its controls and its handlers.
 #include "ui/frmpostsw.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
-#include <QTextCursor>
+
+#include <utility>
 
 #include "posting/customerstore.h"
 #include "posting/postingrun.h"
-#include "posting/runlog.h"
-#include "textutil/controlchars.h"
 #include "ui/draw3dframes.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
 #include "ui/frmabout.h"
+#include "ui/logboxsink.h"
 #include "ui/programicon.h"
+#include "ui/runwatcher.h"
 #include "ui/twips.h"
 
 namespace {
@@ -32,37 +36,6 @@ void SetBackColour(QWidget* control, QPalette::ColorRole role) {
     palette.setColor(role, QColor(kBackColour));
     control->setPalette(palette);
 }
-
-// Appends each entry as a new paragraph at the end of the box, after whatever it holds. The run
-// holds one edit block on the box, so the box lays its text out once, when the run ends, instead
-// of once per line, and the run is one step to undo. Control characters of a notice's name show
-// as pictures, so that a name cannot break its line.
-class LogBoxSink : public Posting::RunLogSink {
-public:
-    explicit LogBoxSink(QPlainTextEdit* box) : end_(box->document()) {
-        end_.movePosition(QTextCursor::End);
-        end_.beginEditBlock();
-    }
-    ~LogBoxSink() override { end_.endEditBlock(); }
-
-    void append(const Posting::RunLogEntry& entry) override {
-        if (!end_.atStart()) {
-            end_.insertBlock();
-        }
-        end_.insertText(TextUtil::PictureControlChars(entry.line()));
-        if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
-            failures_ << TextUtil::PictureControlChars(entry.path + QStringLiteral(": ") +
-                                                       entry.reason);
-        }
-    }
-
-    /// One line per failed notice: its path and its reason.
-    const QStringList& failures() const { return failures_; }
-
-private:
-    QTextCursor end_;
-    QStringList failures_;
-};
 
 }  // namespace
 
@@ -134,6 +107,17 @@ void frmPostSW::paintEvent(QPaintEvent*) {
     Form_Paint();
 }
 
+void frmPostSW::closeEvent(QCloseEvent* event) {
+    if (run_ != nullptr) {
+        // The window goes once the run has committed what it saved.
+        run_->requestStop();
+        closeAfterRun_ = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
 void frmPostSW::Form_Load() {
     // Nothing here may stop the window from opening, so every failure is passed over silently.
     store_ = openStore_();
@@ -173,7 +157,36 @@ bool frmPostSW::FollowDrive() {
     return false;
 }
 
+// While a run goes, the controls that start a run or change what it posts take no input, and
+// the log box takes no typing; the focus comes back to where it was.
+class frmPostSW::RunInputs {
+public:
+    explicit RunInputs(frmPostSW& window) : window_(window), focus_(window.focusWidget()) {
+        setEnabled(false);
+    }
+    ~RunInputs() {
+        setEnabled(true);
+        if (focus_ != nullptr) {
+            focus_->setFocus();
+        }
+    }
+
+private:
+    void setEnabled(bool enabled) {
+        window_.cmdParse->setEnabled(enabled);
+        window_.Drive1->setEnabled(enabled);
+        window_.Dir1->setEnabled(enabled);
+        window_.lblErrors->setReadOnly(!enabled);
+    }
+
+    frmPostSW& window_;
+    QPointer<QWidget> focus_;
+};
+
 void frmPostSW::cmdParse_Click() {
+    if (run_ != nullptr) {
+        return;  // a run never starts inside another
+    }
     const QString folder = Dir1->path();
     if (!QFileInfo(folder).isDir()) {
         QMessageBox::warning(this, windowTitle(),
@@ -190,11 +203,18 @@ void frmPostSW::cmdParse_Click() {
     Posting::RunSummary summary;
     QStringList failures;
     {
+        const RunInputs inputs(*this);
         LogBoxSink log(lblErrors);
-        summary = Posting::PostFolder(folder, *store_, programFolder_, log);
+        RunWatcher watcher(this, log);
+        const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
+        summary = Posting::PostFolder(folder, *store_, programFolder_, log, {.progress = &watcher});
         failures = log.failures();
     }
     QApplication::restoreOverrideCursor();
+    if (std::exchange(closeAfterRun_, false)) {
+        close();
+        return;
+    }
     QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
                     QMessageBox::Ok, this);
     if (!failures.isEmpty()) {

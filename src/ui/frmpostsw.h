@@ -12,6 +12,7 @@ class QPlainTextEdit;
 class QPushButton;
 class DriveList;
 class FolderList;
+class RunWatcher;
 
 namespace Posting {
 class CustomerStore;
@@ -31,8 +32,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    /// During a run, stops it after the notice in hand and closes once it has ended.
+    void closeEvent(QCloseEvent* event) override;
 
 private:
+    class RunInputs;
+
     void Form_Load();
     void Form_Paint();
     void Drive1_Change();
@@ -46,6 +51,8 @@ private:
     const QString programFolder_;
     const StoreOpener openStore_;
     std::unique_ptr<Posting::CustomerStore> store_;  // never null; may be a store that is not open
+    RunWatcher* run_ = nullptr;                      // the run that goes, if one does
+    bool closeAfterRun_ = false;
 
     QPushButton* cmdAbout;
     FolderList* Dir1;

@@ -1,20 +1,29 @@
 // Tests of the main window, driven as a user drives it: its layout and keys, posting runs with the
-// real summary box, the drive and folder lists, and the frames on its surface.
+// real summary box, long runs with their progress dialog, the drive and folder lists, and the
+// frames on its surface.
 #include <QApplication>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyleFactory>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QTimer>
 
+#include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
+#include "posting/postingrun.h"
 #include "support/doubleclick.h"
 #include "support/messageboxcatcher.h"
 #include "support/programfolder.h"
+#include "support/slowstore.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
 #include "ui/frmabout.h"
@@ -31,10 +40,14 @@ const QString kTitle = QStringLiteral("Post Shareware Registration Information t
 
 enum class Trigger { Click, AltP };
 
-// One window over a temporary program folder, shown and active, with its controls at hand.
+// Long enough for a slowed run of a few thousand notices on a busy machine.
+constexpr int kLongRunMs = 60000;
+
+// One window over a temporary program folder, shown and active, with its controls at hand; it
+// opens the folder's database, or the store that `opener` gives.
 struct Window {
-    explicit Window(const TestSupport::ProgramFolder& program)
-        : frm(program.path(), program.storeOpener()) {
+    explicit Window(const TestSupport::ProgramFolder& program, frmPostSW::StoreOpener opener = {})
+        : frm(program.path(), opener ? std::move(opener) : program.storeOpener()) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
@@ -48,16 +61,20 @@ struct Window {
     /// Presses "&Post to Database" and closes the summary box once it shows; gives what it showed.
     SeenMessageBox post(Trigger trigger = Trigger::Click) {
         MessageBoxCatcher catcher;
+        press(trigger);
+        if (!catcher.waitClosed(kLongRunMs)) {
+            qWarning("no message box");
+            return {};
+        }
+        return catcher.seen();
+    }
+
+    void press(Trigger trigger = Trigger::Click) {
         if (trigger == Trigger::Click) {
             QTest::mouseClick(cmdParse, Qt::LeftButton);
         } else {
             QTest::keyClick(&frm, Qt::Key_P, Qt::AltModifier);
         }
-        if (!catcher.waitClosed()) {
-            qWarning("no message box");
-            return {};
-        }
-        return catcher.seen();
     }
 
     /// Opens `folder` in Dir1 and posts it.
@@ -102,6 +119,86 @@ void CheckSummaryBox(const SeenMessageBox& box, const QString& text,
     QVERIFY(!QApplication::activeModalWidget());
 }
 
+// Acts while a run goes: `act` is called at every turn the run gives the event loop, until it
+// gives true.
+class DuringRun : public QObject {
+public:
+    explicit DuringRun(std::function<bool()> act) : act_(std::move(act)) {
+        timer_.setInterval(10);
+        connect(&timer_, &QTimer::timeout, this, [this] {
+            if (act_()) {
+                timer_.stop();
+            }
+        });
+        timer_.start();
+    }
+    bool finished() const { return !timer_.isActive(); }
+
+private:
+    std::function<bool()> act_;
+    QTimer timer_;
+};
+
+// Notes every progress dialog and message box that shows, however briefly.
+class ShownDialogs : public QObject {
+public:
+    ShownDialogs() { qApp->installEventFilter(this); }
+    ~ShownDialogs() override { qApp->removeEventFilter(this); }
+
+    int progressDialogs = 0;
+    int messageBoxes = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            progressDialogs += qobject_cast<QProgressDialog*>(watched) != nullptr;
+            messageBoxes += qobject_cast<QMessageBox*>(watched) != nullptr;
+        }
+        return false;
+    }
+};
+
+QProgressDialog* ShownProgressDialog() {
+    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
+    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+}
+
+// The inputs that start a run or change what it posts, and the log box's typing.
+struct Inputs {
+    bool post, drive, folder, logTyping;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+};
+Inputs InputsOf(const Window& w) {
+    return {w.cmdParse->isEnabled(), w.Drive1->isEnabled(), w.Dir1->isEnabled(),
+            !w.lblErrors->isReadOnly()};
+}
+constexpr Inputs kIdle{true, true, true, true};
+constexpr Inputs kRunning{false, false, false, false};
+
+// Writes the notices n0000.plx, n0001.plx, ... with the registration IDs 0, 1, ...
+void WriteNotices(const QString& folder, int count) {
+    for (int i = 0; i < count; ++i) {
+        WriteFile(folder, QStringLiteral("n%1.plx").arg(i, 4, 10, QLatin1Char('0')),
+                  Notice().withId(QByteArray::number(i)).bytes());
+    }
+}
+
+// The log lines and the stored IDs of the notices [from, to) of WriteNotices.
+QStringList ParsedLines(const QString& folder, int from, int to) {
+    QStringList lines;
+    for (int i = from; i < to; ++i) {
+        lines << Parsed(folder + QStringLiteral("/n%1.plx").arg(i, 4, 10, QLatin1Char('0')));
+    }
+    return lines;
+}
+QStringList Ids(int from, int to) {
+    QStringList ids;
+    for (int i = from; i < to; ++i) {
+        ids << "  " + QString::number(i);
+    }
+    return ids;
+}
+
 }  // namespace
 
 class TestFrmPostSW : public QObject {
@@ -124,6 +221,12 @@ private slots:
     void databaseMadeWhileTheWindowIsOpen();
     void failuresAreExplainedInTheDetails();
     void folderRemovedBeforeTheRun();
+    void longRunShowsProgressAndStops_data();
+    void longRunShowsProgressAndStops();
+    void shortRunShowsNoDialog_data();
+    void shortRunShowsNoDialog();
+    void closingDuringARun_data();
+    void closingDuringARun();
     void aNameCannotFakeALine();
     void startsOnTheCurrentDirectory();
     void drivePickMovesFolderList();
@@ -135,6 +238,14 @@ private slots:
     void frames();
 
 private:
+    /// Opens the program folder's database behind a store whose saves each take saveDelay_.
+    frmPostSW::StoreOpener slowOpener() {
+        return [this] {
+            return std::make_unique<TestSupport::SlowStore>(program_->openStore(), saveDelay_);
+        };
+    }
+
+    std::chrono::microseconds saveDelay_{0};
     std::unique_ptr<TestSupport::ProgramFolder> program_;
     std::unique_ptr<QTemporaryDir> notices_;
     QString folder_;
@@ -148,6 +259,7 @@ void TestFrmPostSW::initTestCase() {
 }
 
 void TestFrmPostSW::init() {
+    saveDelay_ = std::chrono::microseconds(0);
     program_ = std::make_unique<TestSupport::ProgramFolder>();
     program_->makeDatabase();
     notices_ = std::make_unique<QTemporaryDir>();
@@ -332,6 +444,157 @@ void TestFrmPostSW::folderRemovedBeforeTheRun() {
     QCOMPARE(catcher.seen().text,
              QStringLiteral("The folder %1 cannot be listed; nothing was posted.").arg(gone));
     QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestFrmPostSW::longRunShowsProgressAndStops_data() {
+    QTest::addColumn<bool>("escape");
+    QTest::newRow("Cancel") << false;
+    QTest::newRow("Escape") << true;
+}
+
+// 3,000 notices at a millisecond a save: the dialog comes up after about a second, the log box
+// fills as batches are committed, and the stop keeps exactly the rows of the "Parsed" lines.
+void TestFrmPostSW::longRunShowsProgressAndStops() {
+    QFETCH(bool, escape);
+    constexpr int kNotices = 3000;
+    WriteNotices(folder_, kNotices);
+    saveDelay_ = std::chrono::milliseconds(1);
+    Window w(*program_, slowOpener());
+    QVERIFY(w.Dir1->setPath(folder_));
+
+    std::optional<Inputs> inputsAtFirstTurn;
+    std::optional<Inputs> inputsUnderDialog;
+    QString label, cancelText, countText;
+    Qt::WindowModality modality = Qt::NonModal;
+    QWidget* dialogParent = nullptr;
+    Qt::CursorShape cursorUnderDialog = Qt::ArrowCursor;
+    int doneAtStop = 0;
+    int linesAtStop = 0;
+    DuringRun during([&] {
+        if (!inputsAtFirstTurn) {
+            inputsAtFirstTurn = InputsOf(w);
+            // Neither may start a second run inside this one.
+            QTest::mouseClick(w.cmdParse, Qt::LeftButton);
+            QTest::keyClick(&w.frm, Qt::Key_P, Qt::AltModifier);
+        }
+        QProgressDialog* dialog = ShownProgressDialog();
+        if (dialog == nullptr) {
+            return false;
+        }
+        if (!inputsUnderDialog) {
+            inputsUnderDialog = InputsOf(w);
+            label = dialog->labelText();
+            modality = dialog->windowModality();
+            dialogParent = dialog->parentWidget();
+        }
+        // Two batches committed and on view before the stop.
+        if (dialog->value() < 1200 || w.log().size() < 1000) {
+            return false;
+        }
+        auto* cancel = dialog->findChild<QPushButton*>();
+        auto* bar = dialog->findChild<QProgressBar*>();
+        if (cancel == nullptr || bar == nullptr) {
+            return true;
+        }
+        cursorUnderDialog = QApplication::overrideCursor()->shape();
+        cancelText = cancel->text();
+        countText = bar->text();
+        doneAtStop = dialog->value();
+        linesAtStop = int(w.log().size());
+        if (escape) {
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        } else {
+            QTest::mouseClick(cancel, Qt::LeftButton);
+        }
+        return true;
+    });
+    const SeenMessageBox stopped = w.post();
+    QVERIFY2(during.finished(), "the run ended before it could be stopped");
+    QCOMPARE(inputsAtFirstTurn, kRunning);
+    QCOMPARE(inputsUnderDialog, kRunning);
+    QCOMPARE(label, QStringLiteral("Posting notices..."));
+    QCOMPARE(cancelText, QStringLiteral("Cancel"));
+    QCOMPARE(countText, QStringLiteral("%1 of %2").arg(doneAtStop).arg(kNotices));
+    QCOMPARE(modality, Qt::WindowModal);
+    QCOMPARE(dialogParent, &w.frm);
+    QCOMPARE(cursorUnderDialog, Qt::BusyCursor);
+
+    const int kept = int(w.log().size());
+    QVERIFY2(kept >= linesAtStop && kept >= doneAtStop && kept < kNotices,
+             qPrintable(QStringLiteral("%1 rows kept, %2 lines and %3 done at the stop")
+                            .arg(kept)
+                            .arg(linesAtStop)
+                            .arg(doneAtStop)));
+    CheckSummaryBox(stopped, Summary(kept, kept));
+    QCOMPARE(w.log(), ParsedLines(folder_, 0, kept));
+    QCOMPARE(program_->postedIds(), Ids(0, kept));
+    QVERIFY(!QFileInfo::exists(Posting::WorkFilePath(program_->path())));
+    QCOMPARE(InputsOf(w), kIdle);
+    QCOMPARE(w.frm.focusWidget(), w.cmdParse);
+
+    saveDelay_ = std::chrono::microseconds(0);
+    CheckSummaryBox(w.post(), Summary(kNotices - kept, kNotices));
+    QCOMPARE(w.log(), ParsedLines(folder_, kept, kNotices));
+    QCOMPARE(program_->postedIds(), Ids(0, kNotices));
+}
+
+void TestFrmPostSW::shortRunShowsNoDialog_data() {
+    QTest::addColumn<int>("notices");
+    QTest::addColumn<int>("saveMicroseconds");
+    QTest::newRow("a few notices") << 20 << 0;
+    // Long enough for the event loop to get its turns, well short of a second.
+    QTest::newRow("200 notices in a fifth of a second") << 200 << 1000;
+}
+
+void TestFrmPostSW::shortRunShowsNoDialog() {
+    QFETCH(int, notices);
+    QFETCH(int, saveMicroseconds);
+    WriteNotices(folder_, notices);
+    saveDelay_ = std::chrono::microseconds(saveMicroseconds);
+    Window w(*program_, slowOpener());
+    QVERIFY(w.Dir1->setPath(folder_));
+    const ShownDialogs shown;
+    CheckSummaryBox(w.post(), Summary(notices, notices));
+    QCOMPARE(shown.progressDialogs, 0);
+    QCOMPARE(shown.messageBoxes, 1);
+    QCOMPARE(w.log(), ParsedLines(folder_, 0, notices));
+}
+
+void TestFrmPostSW::closingDuringARun_data() {
+    QTest::addColumn<bool>("underDialog");
+    QTest::newRow("before the dialog shows") << false;
+    QTest::newRow("with the dialog up") << true;
+}
+
+// Closing asks the run to stop; the window closes once the run has committed what it saved, with
+// no summary box.
+void TestFrmPostSW::closingDuringARun() {
+    QFETCH(bool, underDialog);
+    WriteNotices(folder_, 3000);
+    saveDelay_ = std::chrono::milliseconds(1);
+    Window w(*program_, slowOpener());
+    QVERIFY(w.Dir1->setPath(folder_));
+    bool closedAtOnce = true;
+    DuringRun during([&] {
+        if (underDialog && ShownProgressDialog() == nullptr) {
+            return false;
+        }
+        closedAtOnce = w.frm.close();
+        return true;
+    });
+    const ShownDialogs shown;
+    w.press();
+    QVERIFY2(during.finished(), "the run ended before the window could be closed");
+    QVERIFY(!closedAtOnce);
+    QVERIFY(!w.frm.isVisible());
+    QCOMPARE(shown.messageBoxes, 0);
+    QCOMPARE(shown.progressDialogs, underDialog ? 1 : 0);
+    QVERIFY(!QApplication::overrideCursor());
+    const int kept = int(w.log().size());
+    QVERIFY(kept < 3000);
+    QCOMPARE(w.log(), ParsedLines(folder_, 0, kept));
+    QCOMPARE(program_->postedIds(), Ids(0, kept));
+    QVERIFY(!QFileInfo::exists(Posting::WorkFilePath(program_->path())));
 }
 
 // Control characters in a name show as pictures, so that the box keeps one line per notice.
