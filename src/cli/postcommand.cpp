@@ -4,26 +4,11 @@
 #include <memory>
 
 #include "cli/commands.h"
-#include "cli/jsonrunoutput.h"
-#include "cli/textrunoutput.h"
+#include "cli/runconsole.h"
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
 
 namespace Cli {
-namespace {
-
-// The last line of every run on stderr: every listed file by its outcome.
-QString CountsLine(const Posting::RunSummary& summary) {
-    return QStringLiteral("%1 files: %2 %3, %4 duplicate, %5 failed, %6 not a notice")
-        .arg(summary.listed)
-        .arg(summary.saved)
-        .arg(summary.dryRun ? QLatin1String("would be saved") : QLatin1String("saved"))
-        .arg(summary.duplicates)
-        .arg(summary.failures)
-        .arg(summary.notNotices);
-}
-
-}  // namespace
 
 int RunPost(const Invocation& invocation) {
     CommandParser parser(invocation,
@@ -40,9 +25,15 @@ int RunPost(const Invocation& invocation) {
                        "the summary."));
     parser.addOption(dryRun);
     parser.addOption(json);
+    const ProgressOptions progressOptions;
+    progressOptions.addTo(parser);
     parser.addArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder of notices."));
     if (const auto done = parser.parse()) {
         return *done;
+    }
+    const std::optional<ProgressLine::Show> show = progressOptions.read(parser);
+    if (!show) {
+        return kExitUsage;
     }
     const QString folder = parser.arguments().constFirst();
     const QFileInfo folderInfo(folder);
@@ -55,17 +46,16 @@ int RunPost(const Invocation& invocation) {
     if (!opened.ok()) {
         invocation.console.report(opened.describe());
     }
-    const Posting::PostOptions options{parser.isSet(dryRun)};
-    std::unique_ptr<RunOutput> output;
-    if (parser.isSet(json)) {
-        output = std::make_unique<JsonRunOutput>(invocation.console, options.dryRun);
-    } else {
-        output = std::make_unique<TextRunOutput>(invocation.console);
+    const SignalStop stop;
+    const std::unique_ptr<RunOutput> output =
+        MakeRunOutput(invocation.console, parser.isSet(json), parser.isSet(dryRun));
+    RunConsole console(invocation.console, *output, *show, stop);
+    const Posting::RunSummary summary = Posting::PostFolder(
+        folder, *store, invocation.programFolder, console, {parser.isSet(dryRun), &console});
+    console.finish(summary);
+    if (stop.requested()) {
+        return stop.exitStatus();
     }
-    const Posting::RunSummary summary =
-        Posting::PostFolder(folder, *store, invocation.programFolder, *output, options);
-    output->finish(summary);
-    invocation.console.err << CountsLine(summary) << Qt::endl;
     return summary.failures > 0 ? kExitSomeFailed : kExitOk;
 }
 

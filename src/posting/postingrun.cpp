@@ -81,6 +81,7 @@ public:
             }
         }
         pending_.clear();
+        log_.batchEnded();
     }
 
 private:
@@ -164,22 +165,19 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
-// The names of the folder's notice files, in name order ignoring case as QDir sorts them. Only
-// the names are kept: a full listing holds on to a kilobyte of file details per file, which
-// makes a folder of a hundred thousand notices cost a hundred megabytes.
-QStringList NoticeNames(const QString& folder) {
+// In name order ignoring case, as QDir sorts them.
+QStringList SortedNames(std::vector<QString> unsorted) {
     struct Entry {
         QString key;
         QString name;
     };
     std::vector<Entry> entries;
-    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        QString name = it.fileName();
+    entries.reserve(unsorted.size());
+    for (QString& name : unsorted) {
         QString key = name.toLower();
         entries.push_back({std::move(key), std::move(name)});
     }
+    std::vector<QString>().swap(unsorted);
     // Names that differ in case only come in a fixed order, not in the sort's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         const int order = a.key.compare(b.key);
@@ -193,26 +191,13 @@ QStringList NoticeNames(const QString& folder) {
     return names;
 }
 
-}  // namespace
-
-QString RunSummary::text() const {
-    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
-                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
-        .arg(newCustomers())
-        .arg(countAfter);
-}
-
-QString WorkFilePath(const QString& programFolder) {
-    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
-}
-
-RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log, const PostOptions& options) {
+RunSummary PostSortedNames(const QString& folder, const QStringList& names, CustomerStore& store,
+                           const QString& programFolder, RunLogSink& log,
+                           const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
     summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));
@@ -244,6 +229,42 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     summary.countAfter =
         store.rowCount().value_or(0) + (options.dryRun ? summary.newCustomers() : 0);
     return summary;
+}
+
+}  // namespace
+
+QString RunSummary::text() const {
+    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
+                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
+        .arg(newCustomers())
+        .arg(countAfter);
+}
+
+QString WorkFilePath(const QString& programFolder) {
+    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
+}
+
+// Only the names are kept: a full listing holds on to a kilobyte of file details per file, which
+// makes a folder of a hundred thousand notices cost a hundred megabytes.
+QStringList NoticeFileNames(const QString& folder) {
+    std::vector<QString> names;
+    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        names.push_back(it.fileName());
+    }
+    return SortedNames(std::move(names));
+}
+
+RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
+                      RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, NoticeFileNames(folder), store, programFolder, log, options);
+}
+
+RunSummary PostFiles(const QString& folder, const QStringList& names, CustomerStore& store,
+                     const QString& programFolder, RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, SortedNames({names.begin(), names.end()}), store, programFolder,
+                           log, options);
 }
 
 }  // namespace Posting

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 #include "posting/runlog.h"
@@ -55,11 +56,21 @@ struct PostOptions {
 /// The path of the parser's work file in `programFolder`.
 QString WorkFilePath(const QString& programFolder);
 
-/// Posts every "*.plx" notice of `folder` (ordinary files only, the extension in any case, in
-/// name order) into `store`, a store that is not open included. Writes one log entry per listed
-/// file to `log`, in name order, each once its batch is committed, and deletes the work file in
-/// `programFolder` at the end.
+/// The names of the "*.plx" notices of `folder` (ordinary files only, the extension in any
+/// case), in name order; none when it cannot be listed.
+QStringList NoticeFileNames(const QString& folder);
+
+/// Posts every notice of `folder` that NoticeFileNames lists, in that order, into `store`, a
+/// store that is not open included. Writes one log entry per listed file to `log`, in name
+/// order, each once its batch is committed, and deletes the work file in `programFolder` at the
+/// end.
 RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
                       RunLogSink& log, const PostOptions& options = {});
+
+/// Posts the files `names` of `folder` as PostFolder posts a folder's, in name order whatever
+/// order they are given in: for a watch that posts the notices as they arrive.
+RunSummary PostFiles(const QString& folder, const QStringList& names, CustomerStore& store,
+                     const QString& programFolder, RunLogSink& log,
+                     const PostOptions& options = {});
 
 }  // namespace Posting

@@ -1,0 +1,54 @@
+// The line on stderr that tells a person how far a long run has got: the files done of those
+// listed, the rate and the time left, rewritten in place so that it never scrolls.
+#pragma once
+
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <optional>
+
+#include "cli/commandparser.h"
+
+namespace Cli {
+
+class ProgressLine {
+public:
+    enum class Show {
+        Never,
+        // Only when stderr is a terminal and the run has taken more than a second, so that a
+        // short run and a script's log look as if there were no such line.
+        OnTerminal,
+        // From the first file, wherever stderr goes.
+        Always,
+    };
+
+    ProgressLine(QTextStream& err, Show show);
+
+    /// `done` of `listed` files are through; 0 starts a new run.
+    void update(qint64 done, qint64 listed);
+    /// Takes the line away, so that the next text starts at the left margin.
+    void clear();
+
+private:
+    QTextStream& err_;
+    bool shown_;
+    qint64 delayMs_;
+    QElapsedTimer run_;
+    QElapsedTimer drawn_;
+    qsizetype width_ = 0;  // of the line on screen; 0 when none is
+};
+
+// --quiet and --progress, for the subcommands that post.
+class ProgressOptions {
+public:
+    ProgressOptions();
+    void addTo(CommandParser& parser) const;
+    /// How to show the line; nothing, after a usage error, when both were given.
+    std::optional<ProgressLine::Show> read(const CommandParser& parser) const;
+
+private:
+    QCommandLineOption quiet_;
+    QCommandLineOption progress_;
+};
+
+}  // namespace Cli
