@@ -113,6 +113,14 @@ private slots:
             << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database";
         QTest::newRow("unknown format")
             << QStringList{"export", "--format", "xml"} << "unknown format xml";
+        QTest::newRow("quiet and progress") << QStringList{"post", "x", "--quiet", "--progress"}
+                                            << "--quiet and --progress exclude each other";
+        QTest::newRow("settle zero") << QStringList{"watch", "x", "--settle", "0"}
+                                     << "--settle needs a whole number above 0";
+        QTest::newRow("rescan not a number") << QStringList{"watch", "--rescan", "soon", "x"}
+                                             << "--rescan needs a whole number above 0";
+        QTest::newRow("watch folder missing")
+            << QStringList{"watch", "/no/such/folder"} << "cannot list the folder";
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -141,6 +149,8 @@ private slots:
                                  << "Usage: postsw-cli copy [options] FROM TO";
         QTest::newRow("export --help")
             << QStringList{"export", "--help"} << "Usage: postsw-cli export [options]";
+        QTest::newRow("watch --help")
+            << QStringList{"watch", "--help"} << "Usage: postsw-cli watch [options] FOLDER";
         QTest::newRow("--version") << QStringList{"--version"} << "postsw-cli 1.0\n";
     }
     void helpAndVersion() {
