@@ -79,27 +79,4 @@ void ProgressLine::clear() {
     width_ = 0;
 }
 
-ProgressOptions::ProgressOptions()
-    : quiet_(QStringLiteral("quiet"), QStringLiteral("Shows no progress line.")),
-      progress_(QStringLiteral("progress"),
-                QStringLiteral("Shows the progress line from the first file, even when stderr "
-                               "is not a terminal. Without either, it shows on a terminal once "
-                               "a run has taken more than a second.")) {}
-
-void ProgressOptions::addTo(CommandParser& parser) const {
-    parser.addOption(quiet_);
-    parser.addOption(progress_);
-}
-
-std::optional<ProgressLine::Show> ProgressOptions::read(const CommandParser& parser) const {
-    if (parser.isSet(quiet_) && parser.isSet(progress_)) {
-        parser.usageError(QStringLiteral("--quiet and --progress exclude each other"));
-        return std::nullopt;
-    }
-    if (parser.isSet(quiet_)) {
-        return ProgressLine::Show::Never;
-    }
-    return parser.isSet(progress_) ? ProgressLine::Show::Always : ProgressLine::Show::OnTerminal;
-}
-
 }  // namespace Cli

@@ -3,11 +3,8 @@
 #pragma once
 
 #include <QElapsedTimer>
+#include <QString>
 #include <QTextStream>
-
-#include <optional>
-
-#include "cli/commandparser.h"
 
 namespace Cli {
 
@@ -36,19 +33,6 @@ private:
     QElapsedTimer run_;
     QElapsedTimer drawn_;
     qsizetype width_ = 0;  // of the line on screen; 0 when none is
-};
-
-// --quiet and --progress, for the subcommands that post.
-class ProgressOptions {
-public:
-    ProgressOptions();
-    void addTo(CommandParser& parser) const;
-    /// How to show the line; nothing, after a usage error, when both were given.
-    std::optional<ProgressLine::Show> read(const CommandParser& parser) const;
-
-private:
-    QCommandLineOption quiet_;
-    QCommandLineOption progress_;
 };
 
 }  // namespace Cli

@@ -7,6 +7,7 @@
 
 #include "cli/commands.h"
 #include "cli/folderwatch.h"
+#include "cli/postingarguments.h"
 #include "cli/runconsole.h"
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
@@ -138,21 +139,12 @@ int RunWatch(const Invocation& invocation) {
         QStringLiteral("Looks through the whole folder every S seconds (60), for the changes "
                        "that no notification tells of."),
         QStringLiteral("S"), QStringLiteral("60"));
-    const QCommandLineOption json(
-        QStringLiteral("json"),
-        QStringLiteral("Prints JSON Lines instead of the text lines, as post does."));
     parser.addOption(settle);
     parser.addOption(rescan);
-    parser.addOption(json);
-    const ProgressOptions progressOptions;
-    progressOptions.addTo(parser);
-    parser.addArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder of notices."));
+    const PostingArguments arguments;
+    arguments.addTo(parser);
     if (const auto done = parser.parse()) {
         return *done;
-    }
-    const std::optional<ProgressLine::Show> show = progressOptions.read(parser);
-    if (!show) {
-        return kExitUsage;
     }
     const std::optional<int> settleMs = PositiveNumber(parser.value(settle));
     const std::optional<int> rescanSeconds = PositiveNumber(parser.value(rescan));
@@ -161,19 +153,17 @@ int RunWatch(const Invocation& invocation) {
             QStringLiteral("--%1 needs a whole number above 0")
                 .arg(settleMs ? QStringLiteral("rescan") : QStringLiteral("settle")));
     }
-    const QString folder = parser.arguments().constFirst();
-    const QFileInfo folderInfo(folder);
-    if (!folderInfo.isDir() || !folderInfo.isReadable()) {
-        invocation.console.report(QStringLiteral("cannot list the folder ") + folder);
+    const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
+    if (!chosen) {
         return kExitUsage;
     }
 
     const SignalStop stop;
     const std::unique_ptr<RunOutput> output =
-        MakeRunOutput(invocation.console, parser.isSet(json), false);
-    RunConsole console(invocation.console, *output, *show, stop);
-    FolderWatch watch(folder, *settleMs, *rescanSeconds);
-    ArrivalPoster poster(invocation, folder, parser.databaseLocation(), console, watch);
+        MakeRunOutput(invocation.console, chosen->json, false);
+    RunConsole console(invocation.console, *output, chosen->show, stop);
+    FolderWatch watch(chosen->folder, *settleMs, *rescanSeconds);
+    ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
                      [&](const QStringList& names) { poster.post(names); });
     poster.post(watch.start());
