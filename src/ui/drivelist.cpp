@@ -13,8 +13,9 @@ namespace {
 
 // Folders whose volumes belong to the system or to other programs rather than to the user.
 bool IsSystemFolder(const QString& rootPath) {
-    static const QStringList kSystemFolders = {"/proc", "/sys",  "/dev",
-                                               "/run",  "/snap", "/var/lib/docker"};
+    static const QStringList kSystemFolders = {
+        QStringLiteral("/proc"), QStringLiteral("/sys"),  QStringLiteral("/dev"),
+        QStringLiteral("/run"),  QStringLiteral("/snap"), QStringLiteral("/var/lib/docker")};
     // Removable media are mounted under /run/media on some systems.
     if (rootPath.startsWith(QLatin1String("/run/media/"))) {
         return false;
@@ -68,7 +69,7 @@ QList<Drive> SystemDrives() {
 
 QString DriveText(const Drive& drive) {
     const QString letter = drive.root.left(2).toLower();
-    return drive.label.isEmpty() ? letter : letter + " [" + drive.label + ']';
+    return drive.label.isEmpty() ? letter : letter + QStringLiteral(" [") + drive.label + u']';
 }
 
 #else
@@ -97,7 +98,8 @@ QList<Drive> SystemDrives() {
 }
 
 QString DriveText(const Drive& drive) {
-    return drive.label.isEmpty() ? drive.root : drive.root + " [" + drive.label + ']';
+    return drive.label.isEmpty() ? drive.root
+                                 : drive.root + QStringLiteral(" [") + drive.label + u']';
 }
 
 #endif
