@@ -149,7 +149,7 @@ void TestFrmPostSW::initTestCase() {
 
 void TestFrmPostSW::init() {
     program_ = std::make_unique<TestSupport::ProgramFolder>();
-    program_->makeDatabase();
+    QVERIFY(program_->makeDatabase());
     notices_ = std::make_unique<QTemporaryDir>();
     QVERIFY(notices_->isValid());
     folder_ = QDir::cleanPath(notices_->path());
@@ -302,7 +302,7 @@ void TestFrmPostSW::databaseMadeWhileTheWindowIsOpen() {
     TestSupport::ProgramFolder later;
     WriteFile(folder_, "a.plx", Notice().bytes());
     Window w(later);
-    later.makeDatabase();
+    QVERIFY(later.makeDatabase());
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
 }
