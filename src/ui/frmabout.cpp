@@ -4,8 +4,6 @@
 #include "ui/programicon.h"
 #include "ui/twips.h"
 
-#include "sysinfo/aboutinfo.h"
-
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -44,13 +42,13 @@ void SetLabel(QLabel* label, const QString& text) {
 
 QPointer<frmAbout> frmAbout::loaded_;
 
-frmAbout* frmAbout::showAbout(QWidget* owner) {
+frmAbout* frmAbout::showAbout(QWidget* owner, const InfoSource& readInfo) {
     if (loaded_.isNull()) {
         loaded_ = new frmAbout();
         if (owner != nullptr && owner->screen() != nullptr) {
             loaded_->setScreen(owner->screen());
         }
-        loaded_->Form_Load();
+        loaded_->Form_Load(readInfo());
     }
     loaded_->show();
     loaded_->raise();
@@ -145,9 +143,9 @@ QLabel* frmAbout::AddRow(QGroupBox* frame, int captionIndex, const QString& capt
     return AddLabel(frame, valueName, kValueColumn, topTwips, false);
 }
 
-void frmAbout::Form_Load() {
+void frmAbout::Form_Load(const SysInfo::AboutInfo& info) {
     CenterForm(this);
-    FillAboutInfo();
+    FillAboutInfo(info);
 }
 
 void frmAbout::CenterForm(QWidget* frm) {
@@ -160,9 +158,8 @@ void frmAbout::CenterForm(QWidget* frm) {
               screen.y() + (screen.height() - outer.height()) / 2);
 }
 
-void frmAbout::FillAboutInfo() {
+void frmAbout::FillAboutInfo(const SysInfo::AboutInfo& info) {
     SetLabel(lblCopyright, CopyrightLine());
-    const SysInfo::AboutInfo info = SysInfo::ReadAboutInfo();
     SetLabel(lblModId, info.moduleId);
     SetLabel(lblModSize, info.moduleSize);
     SetLabel(lblModDate, info.moduleDate);

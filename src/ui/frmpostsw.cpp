@@ -13,6 +13,7 @@
 #include "posting/customerstore.h"
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
+#include "sysinfo/aboutinfo.h"
 #include "textutil/controlchars.h"
 #include "ui/draw3dframes.h"
 #include "ui/drivelist.h"
@@ -198,5 +199,5 @@ void frmPostSW::cmdParse_Click() {
 }
 
 void frmPostSW::cmdAbout_Click() {
-    frmAbout::showAbout(this);
+    frmAbout::showAbout(this, [] { return SysInfo::ReadAboutInfo(); });
 }

@@ -2,6 +2,7 @@
 // real summary box, the drive and folder lists, and the frames on its surface.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -457,6 +458,13 @@ void TestFrmPostSW::aboutKeyOpensAboutWindow() {
     QVERIFY(!shownAbout());
     QTest::keyClick(&w.frm, Qt::Key_A, Qt::AltModifier);
     QTRY_VERIFY(shownAbout());
+    // The main window fills it with this host's facts.
+    const auto shown = [&](const char* name) {
+        const auto* label = shownAbout()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr ? label->text() : QStringLiteral("<no label>");
+    };
+    QCOMPARE(shown("lblModId"), QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    QCOMPARE(shown("lblStatus_9"), QDir::toNativeSeparators(QDir::currentPath()));
     shownAbout()->close();
 }
 
