@@ -109,6 +109,7 @@ class TestCliRun : public QObject {
 
 private slots:
     void initTestCase() {
+        QVERIFY(big_.isValid());
         for (int i = 0; i < kBigFolder; ++i) {
             const QByteArray id = "R-" + QByteArray::number(i);
             TestSupport::WriteFile(big_.path(),
@@ -133,14 +134,15 @@ private slots:
         QFETCH(QStringList, options);
         QFETCH(bool, shown);
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         PseudoTerminal pty;
         QVERIFY(pty.isOpen());
         QProcess process;
         if (terminal) {
             pty.attachAsStderr(process);
         }
-        cli.start(process, QStringList{"post"} + options + QStringList{big_.path()});
+        QVERIFY(cli.start(process, QStringList{"post"} + options + QStringList{big_.path()}));
         const SlowRun run = RunSlowly(process, terminal ? &pty : nullptr);
         QCOMPARE(run.exitCode, 0);
         // Long enough that the line would have shown on a terminal.
@@ -173,9 +175,10 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, name);
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         QProcess process;
-        cli.start(process, {"post", big_.path()});
+        QVERIFY(cli.start(process, {"post", big_.path()}));
         bool sent = false;
         const SlowRun stopped = RunSlowly(process, nullptr, [&](const QByteArray& out) {
             if (!sent && out.contains("Parsed ")) {
@@ -202,7 +205,7 @@ private slots:
         QVERIFY(!QFile::exists(cli.folder().path() + QStringLiteral("/cis2db.txt")));
 
         QProcess again;
-        cli.start(again, {"post", big_.path()});
+        QVERIFY(cli.start(again, {"post", big_.path()}));
         const SlowRun rest = RunSlowly(again, nullptr);
         QCOMPARE(rest.exitCode, 0);
         QCOMPARE(ParsedLines(rest.out), kBigFolder - rows);
@@ -216,9 +219,10 @@ private slots:
     // it to stop, the second ends it there and then, and the database is whole all the same.
     void aSecondInterruptEndsTheProgramAtOnce() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         QProcess process;
-        cli.start(process, {"post", big_.path()});
+        QVERIFY(cli.start(process, {"post", big_.path()}));
         QThread::msleep(500);  // the pipe fills, and the program waits for it
         const auto pid = pid_t(process.processId());
         kill(pid, SIGINT);
@@ -230,7 +234,7 @@ private slots:
         const qint64 rows = RowsIn(cli.folder());
         QVERIFY(rows >= 0 && rows < kBigFolder);
         QProcess again;
-        cli.start(again, {"post", big_.path()});
+        QVERIFY(cli.start(again, {"post", big_.path()}));
         const SlowRun rest = RunSlowly(again, nullptr);
         QCOMPARE(rest.exitCode, 0);
         QCOMPARE(RowsIn(cli.folder()), kBigFolder);
@@ -240,9 +244,10 @@ private slots:
     // line for every row it committed: none is left in an output buffer.
     void aKillLeavesALineForEveryCommittedRow() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         QProcess process;
-        cli.start(process, {"post", big_.path()});
+        QVERIFY(cli.start(process, {"post", big_.path()}));
         QByteArray out;
         while (!out.contains("Parsed ") && process.waitForReadyRead(10000)) {
             out += process.readAllStandardOutput();

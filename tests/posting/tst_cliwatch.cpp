@@ -22,8 +22,9 @@ namespace {
 // A running watch and all it has printed so far.
 class WatchRun {
 public:
-    WatchRun(const CliProgram& cli, const QStringList& args) {
-        cli.start(process_, QStringList{"watch"} + args);
+    /// Starts `postsw-cli watch` with `args`; false when it cannot start.
+    [[nodiscard]] bool start(const CliProgram& cli, const QStringList& args) {
+        return cli.start(process_, QStringList{"watch"} + args);
     }
     ~WatchRun() {
         if (process_.state() != QProcess::NotRunning) {
@@ -115,12 +116,14 @@ private slots:
         QFETCH(int, signal);
         QFETCH(int, exitCode);
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         ProgramFolder elsewhere;  // on the same file system, so that a move is a rename
         const QString there = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
         // The settle time is long beside the pause inside a write, short beside the test.
-        WatchRun watch(cli, {"--settle", "1000", notices.path()});
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "1000", notices.path()}));
         QVERIFY(watch.waitForOut(Parsed(there) + Summary(1, 1)));
 
         const QString dropped = WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
@@ -165,9 +168,11 @@ private slots:
     // again once it is put right in place.
     void triesAFailedNoticeAgainOnceItChanges() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
-        WatchRun watch(cli, {"--settle", "300", notices.path()});
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "300", notices.path()}));
         QVERIFY(watch.waitForOut(Summary(0, 0)));
         const QString path = WriteFile(notices.path(), "f.plx", Failing("F").bytes());
         QVERIFY(watch.waitForOut(Failed(path) + Summary(0, 0)));
@@ -188,11 +193,13 @@ private slots:
     // notice that stays as it was is not tried again at every rescan.
     void theRescanFindsWhatNoNotificationTells() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         const QString good = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
         const QString bad = WriteFile(notices.path(), "b.plx", Failing("B").bytes());
-        WatchRun watch(cli, {"--settle", "200", "--rescan", "1", notices.path()});
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", "--rescan", "1", notices.path()}));
         QVERIFY(watch.waitForOut(Parsed(good) + Failed(bad) + Summary(1, 1)));
 
         QFile file(good);
@@ -218,10 +225,12 @@ private slots:
                  qPrintable(error));
         const QString uri = server.socketUri("watched");
         CliProgram cli;
+        QVERIFY(cli.isReady());
         QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
         ProgramFolder notices;
-        WatchRun watch(cli,
-                       {"--database", uri, "--settle", "200", "--rescan", "1", notices.path()});
+        WatchRun watch;
+        QVERIFY(watch.start(
+            cli, {"--database", uri, "--settle", "200", "--rescan", "1", notices.path()}));
         QVERIFY(watch.waitForOut(Summary(0, 0)));
         const QString first = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
         QVERIFY(watch.waitForOut(Parsed(first) + Summary(1, 1)));
@@ -244,8 +253,10 @@ private:
     // would show.
     static bool HalfFails(const QByteArray& half) {
         CliProgram cli;
-        cli.folder().makeDatabase();
         ProgramFolder folder;
+        if (!cli.isReady() || !cli.folder().makeDatabase() || !folder.isValid()) {
+            return false;
+        }
         WriteFile(folder.path(), "half.plx", half);
         return cli.run({"post", folder.path()}).exitCode == 1;
     }
