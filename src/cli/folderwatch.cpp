@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 
@@ -48,8 +49,13 @@ QStringList FolderWatch::start() {
 }
 
 void FolderWatch::watchForChange(const QStringList& names) {
+    const QStringList files = watcher_.files();
+    const QSet<QString> watched(files.cbegin(), files.cend());
     for (const QString& name : names) {
-        watcher_.addPath(QDir(folder_).filePath(name));
+        const QString path = QDir(folder_).filePath(name);
+        if (!watched.contains(path)) {
+            watcher_.addPath(path);
+        }
     }
 }
 

@@ -23,7 +23,7 @@ public:
     /// Starts watching and returns the notice files there now, each taken as handled in the
     /// state it is in: the run over the whole folder posts them.
     QStringList start();
-    /// Files that failed: a change to one brings it back, even where the folder's own
+    /// Files that got no row: a change to one brings it back, even where the folder's own
     /// notification says nothing of a file's content.
     void watchForChange(const QStringList& names);
     /// Files that could not be posted for now (the database did not answer): they come back at

@@ -49,6 +49,7 @@ ProgressLine::ProgressLine(QTextStream& err, Show show)
 void ProgressLine::update(qint64 done, qint64 listed) {
     if (done == 0) {
         run_.start();
+        text_.clear();
         return;
     }
     if (!shown_) {
@@ -61,14 +62,12 @@ void ProgressLine::update(qint64 done, qint64 listed) {
     drawn_.start();
     const qint64 perSecond = done * 1000 / std::max<qint64>(elapsedMs, 1);
     const qint64 left = (listed - done) * elapsedMs / done / 1000;
-    const QString text = QStringLiteral("%1 of %2 files, %3 a second, %4 left")
-                             .arg(done)
-                             .arg(listed)
-                             .arg(perSecond)
-                             .arg(Duration(left));
-    err_ << '\r' << text << QString(std::max<qsizetype>(width_ - text.size(), 0), u' ')
-         << Qt::flush;
-    width_ = std::max(width_, text.size());
+    text_ = QStringLiteral("%1 of %2 files, %3 a second, %4 left")
+                .arg(done)
+                .arg(listed)
+                .arg(perSecond)
+                .arg(Duration(left));
+    draw(text_);
 }
 
 void ProgressLine::clear() {
@@ -77,6 +76,18 @@ void ProgressLine::clear() {
     }
     err_ << '\r' << QString(width_, u' ') << '\r' << Qt::flush;
     width_ = 0;
+}
+
+void ProgressLine::restore() {
+    if (width_ == 0 && !text_.isEmpty()) {
+        draw(text_);
+    }
+}
+
+void ProgressLine::draw(const QString& text) {
+    err_ << '\r' << text << QString(std::max<qsizetype>(width_ - text.size(), 0), u' ')
+         << Qt::flush;
+    width_ = std::max(width_, text.size());
 }
 
 }  // namespace Cli

@@ -25,13 +25,18 @@ public:
     void update(qint64 done, qint64 listed);
     /// Takes the line away, so that the next text starts at the left margin.
     void clear();
+    /// Puts back the line that clear() took away, below the text written since.
+    void restore();
 
 private:
+    void draw(const QString& text);
+
     QTextStream& err_;
     bool shown_;
     qint64 delayMs_;
     QElapsedTimer run_;
     QElapsedTimer drawn_;
+    QString text_;         // the run's last line; empty before its first
     qsizetype width_ = 0;  // of the line on screen; 0 when none is
 };
 

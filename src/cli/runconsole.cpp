@@ -39,6 +39,7 @@ void RunConsole::passOver(const Posting::RunLogEntry& entry) {
 
 void RunConsole::batchEnded() {
     console_.out.flush();
+    progress_.restore();
 }
 
 void RunConsole::advanced(qint64 done, qint64 listed) {

@@ -18,23 +18,33 @@ namespace {
 // A signal handler can only leave a mark; the watch looks for it this often.
 constexpr int kSignalCheckMs = 100;
 
-// The names of the files that failed, for the watch to try them again once they change.
-class FailedNames final : public Posting::RunLogSink {
+// The names of the files that got no row for what they hold: failures, and files without the
+// notice header, such as one made empty and written later. The watch tries them again once
+// they change.
+class UnpostedNames final : public Posting::RunLogSink {
 public:
-    explicit FailedNames(RunLogSink& log) : log_(log) {}
+    explicit UnpostedNames(RunLogSink& log) : log_(log) {}
 
     void append(const Posting::RunLogEntry& entry) override {
-        if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
-            names_ << QFileInfo(entry.path).fileName();
-        }
+        take(entry);
         log_.append(entry);
     }
-    void passOver(const Posting::RunLogEntry& entry) override { log_.passOver(entry); }
+    void passOver(const Posting::RunLogEntry& entry) override {
+        take(entry);
+        log_.passOver(entry);
+    }
     void batchEnded() override { log_.batchEnded(); }
 
     const QStringList& names() const { return names_; }
 
 private:
+    void take(const Posting::RunLogEntry& entry) {
+        using Outcome = Posting::RunLogEntry::Outcome;
+        if (entry.outcome == Outcome::Failed || entry.outcome == Outcome::NotANotice) {
+            names_ << QFileInfo(entry.path).fileName();
+        }
+    }
+
     RunLogSink& log_;
     QStringList names_;
 };
@@ -57,7 +67,7 @@ public:
             watch_.retryLater(names);
             return;
         }
-        FailedNames log(console_);
+        UnpostedNames log(console_);
         const Posting::RunSummary summary = Posting::PostFiles(
             folder_, names, *store_, invocation_.programFolder, log, {false, &console_});
         console_.finish(summary);
@@ -65,7 +75,7 @@ public:
         if (store_->rowCount()) {
             watch_.watchForChange(log.names());
         } else {
-            // They failed because the database went away, not for what they hold.
+            // They may have failed because the database went away, not for what they hold.
             watch_.retryLater(log.names());
         }
     }

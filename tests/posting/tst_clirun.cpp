@@ -118,19 +118,22 @@ private slots:
         }
     }
 
-    // The line shows where a person watches and nowhere else, unless asked for; and once the
-    // run ends it is gone, so that the counts stand alone on the screen.
+    // The line shows where a person watches and nowhere else, unless asked for. It is wiped
+    // before every other text, so that no line of the log or the counts ends in a piece of it.
     void progressLineOnATerminalOnly_data() {
         QTest::addColumn<bool>("terminal");
+        QTest::addColumn<bool>("stdoutToo");
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<bool>("shown");
-        QTest::newRow("terminal") << true << QStringList() << true;
-        QTest::newRow("pipe") << false << QStringList() << false;
-        QTest::newRow("terminal, --quiet") << true << QStringList{"--quiet"} << false;
-        QTest::newRow("pipe, --progress") << false << QStringList{"--progress"} << true;
+        QTest::newRow("terminal") << true << false << QStringList() << true;
+        QTest::newRow("terminal for stdout too") << true << true << QStringList() << true;
+        QTest::newRow("pipe") << false << false << QStringList() << false;
+        QTest::newRow("terminal, --quiet") << true << false << QStringList{"--quiet"} << false;
+        QTest::newRow("pipe, --progress") << false << false << QStringList{"--progress"} << true;
     }
     void progressLineOnATerminalOnly() {
         QFETCH(bool, terminal);
+        QFETCH(bool, stdoutToo);
         QFETCH(QStringList, options);
         QFETCH(bool, shown);
         CliProgram cli;
@@ -140,25 +143,37 @@ private slots:
         QVERIFY(pty.isOpen());
         QProcess process;
         if (terminal) {
-            pty.attachAsStderr(process);
+            pty.attach(process, stdoutToo ? PseudoTerminal::Streams::StdoutAndStderr
+                                          : PseudoTerminal::Streams::Stderr);
         }
         QVERIFY(cli.start(process, QStringList{"post"} + options + QStringList{big_.path()}));
         const SlowRun run = RunSlowly(process, terminal ? &pty : nullptr);
         QCOMPARE(run.exitCode, 0);
         // Long enough that the line would have shown on a terminal.
         QVERIFY2(run.elapsedMs > 1500, qPrintable(QString::number(run.elapsedMs)));
-        const QString counts =
-            QStringLiteral("%1 files: %1 saved, 0 duplicate, 0 failed, 0 not a notice")
-                .arg(kBigFolder);
         const QRegularExpression line(
             QStringLiteral("\\r[0-9]+ of %1 files, [0-9]+ a second, [0-9]+:[0-9]{2} left")
                 .arg(kBigFolder));
         QCOMPARE(run.err.contains(line), shown);
-        QCOMPARE(Screen(run.err), QStringList{counts});
+        QStringList log;
+        for (int i = 0; i < kBigFolder; ++i) {
+            log << QStringLiteral("Parsed %1/%2.plx ! ! !")
+                       .arg(big_.path())
+                       .arg(i, 5, 10, QLatin1Char('0'));
+        }
+        log << QStringLiteral("Processed %1 new customers : %1 total customers").arg(kBigFolder);
+        const QString counts =
+            QStringLiteral("%1 files: %1 saved, 0 duplicate, 0 failed, 0 not a notice")
+                .arg(kBigFolder);
+        if (stdoutToo) {
+            QCOMPARE(Screen(run.err), log + QStringList{counts});
+        } else {
+            QCOMPARE(Screen(run.out), log);
+            QCOMPARE(Screen(run.err), QStringList{counts});
+        }
         if (!shown) {
             QCOMPARE(run.err, counts + (terminal ? "\r\n" : "\n"));
         }
-        QCOMPARE(ParsedLines(run.out), kBigFolder);
     }
 
     // Stopped part way, the run commits what it saved and reports it as every run does; the

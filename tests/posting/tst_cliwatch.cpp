@@ -164,9 +164,22 @@ private slots:
         QCOMPARE(cli.folder().openStore()->rowCount(), 5);
     }
 
-    // Told of nothing but the folder's own changes, the watch still tries a failed notice
-    // again once it is put right in place.
-    void triesAFailedNoticeAgainOnceItChanges() {
+    // Told of nothing but the folder's own changes (the rescan is far off), the watch still
+    // tries a file that got no row again once it is put right in place.
+    void triesAnUnpostedFileAgainOnceItChanges_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("a failing notice")
+            << Failing("F").bytes() << true
+            << "2 files: 1 saved, 0 duplicate, 1 failed, 0 not a notice\n";
+        QTest::newRow("a file made empty")
+            << QByteArray() << false << "2 files: 1 saved, 0 duplicate, 0 failed, 1 not a notice\n";
+    }
+    void triesAnUnpostedFileAgainOnceItChanges() {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, failed);
+        QFETCH(QString, counts);
         CliProgram cli;
         QVERIFY(cli.isReady());
         QVERIFY(cli.folder().makeDatabase());
@@ -174,9 +187,9 @@ private slots:
         WatchRun watch;
         QVERIFY(watch.start(cli, {"--settle", "300", notices.path()}));
         QVERIFY(watch.waitForOut(Summary(0, 0)));
-        const QString path = WriteFile(notices.path(), "f.plx", Failing("F").bytes());
-        QVERIFY(watch.waitForOut(Failed(path) + Summary(0, 0)));
-        QVERIFY(watch.err().contains(path + ": line 19"));
+        const QString path = WriteFile(notices.path(), "f.plx", first);
+        QVERIFY(watch.waitForErr("1 files: 0 saved"));
+        QCOMPARE(watch.out().endsWith((failed ? Failed(path) : QString()) + Summary(0, 0)), true);
 
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -185,8 +198,8 @@ private slots:
         QVERIFY(watch.waitForOut(Parsed(path) + Summary(1, 1)));
         QVERIFY(watch.stop(SIGTERM));
         QCOMPARE(watch.exitCode(), 143);
-        QCOMPARE(watch.out().count(Failed(path)), 1);
-        QVERIFY(watch.err().endsWith("2 files: 1 saved, 0 duplicate, 1 failed, 0 not a notice\n"));
+        QCOMPARE(watch.out().count(Failed(path)), failed ? 1 : 0);
+        QVERIFY2(watch.err().endsWith(counts), qPrintable(watch.err()));
     }
 
     // A notice rewritten in place tells the folder nothing; the rescan finds it. A failed

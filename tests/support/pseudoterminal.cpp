@@ -27,9 +27,14 @@ PseudoTerminal::~PseudoTerminal() {
     }
 }
 
-void PseudoTerminal::attachAsStderr(QProcess& process) const {
+void PseudoTerminal::attach(QProcess& process, Streams streams) const {
     const int slave = slave_;
-    process.setChildProcessModifier([slave] { dup2(slave, STDERR_FILENO); });
+    process.setChildProcessModifier([slave, streams] {
+        dup2(slave, STDERR_FILENO);
+        if (streams == Streams::StdoutAndStderr) {
+            dup2(slave, STDOUT_FILENO);
+        }
+    });
 }
 
 QByteArray PseudoTerminal::readAvailable() {

@@ -16,8 +16,10 @@ public:
 
     /// False when the host gave no pseudo-terminal.
     [[nodiscard]] bool isOpen() const { return master_ >= 0 && slave_ >= 0; }
-    /// Makes the terminal the stderr of `process`, which is yet to be started.
-    void attachAsStderr(QProcess& process) const;
+    enum class Streams { Stderr, StdoutAndStderr };
+    /// Makes the terminal the stderr of `process`, which is yet to be started, and its stdout
+    /// as well if asked.
+    void attach(QProcess& process, Streams streams) const;
     /// What the program wrote to the terminal since the last call; never waits.
     QByteArray readAvailable();
 
