@@ -238,16 +238,24 @@ private slots:
         QVERIFY(cli.folder().makeDatabase());
         QProcess process;
         QVERIFY(cli.start(process, {"post", big_.path()}));
-        QThread::msleep(500);  // the pipe fills, and the program waits for it
+        // Once the pipe is full the program waits for it, and its rows stop growing.
+        QVERIFY(process.waitForReadyRead(20000));
+        QElapsedTimer clock;
+        clock.start();
+        qint64 rows = RowsIn(cli.folder());
+        for (int still = 0; still < 3 && clock.elapsed() < 20000;) {
+            QThread::msleep(100);
+            const qint64 now = RowsIn(cli.folder());
+            still = now == rows ? still + 1 : 0;
+            rows = now;
+        }
+        QVERIFY(rows > 0 && rows < kBigFolder);
         const auto pid = pid_t(process.processId());
         kill(pid, SIGINT);
         QThread::msleep(300);  // without reading: a wait for the end would drain the pipe
         kill(pid, SIGINT);
         QVERIFY(process.waitForFinished(10000));
         QCOMPARE(process.exitStatus(), QProcess::CrashExit);
-
-        const qint64 rows = RowsIn(cli.folder());
-        QVERIFY(rows >= 0 && rows < kBigFolder);
         QProcess again;
         QVERIFY(cli.start(again, {"post", big_.path()}));
         const SlowRun rest = RunSlowly(again, nullptr);

@@ -123,7 +123,7 @@ private slots:
         const QString there = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
         // The settle time is long beside the pause inside a write, short beside the test.
         WatchRun watch;
-        QVERIFY(watch.start(cli, {"--settle", "1000", notices.path()}));
+        QVERIFY(watch.start(cli, {"--settle", "1500", notices.path()}));
         QVERIFY(watch.waitForOut(Parsed(there) + Summary(1, 1)));
 
         const QString dropped = WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
