@@ -25,8 +25,8 @@ public:
     void advanced(qint64 done, qint64 listed) override;
     bool stopRequested() override;
 
-    /// The summary on stdout and the counts on stderr, after a note of the signal that
-    /// stopped the run.
+    /// The summary on stdout; on stderr a note of the signal that stopped the run, if one did,
+    /// and the counts.
     void finish(const Posting::RunSummary& summary);
 
 private:
