@@ -240,7 +240,9 @@ private slots:
         }
     }
 
-    void makeDatabaseRefusesWhatIsThere_data() { addEngines(); }
+    void makeDatabaseRefusesWhatIsThere_data() {
+        addEngines();
+    }
     void makeDatabaseRefusesWhatIsThere() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
@@ -251,7 +253,9 @@ private slots:
         QCOMPARE(Store::OpenCustomerStore(location)->rowCount(), 1);
     }
 
-    void takenKeyIsTheDuplicateKeyFailure_data() { addEngines(); }
+    void takenKeyIsTheDuplicateKeyFailure_data() {
+        addEngines();
+    }
     void takenKeyIsTheDuplicateKeyFailure() {
         QFETCH(QString, engine);
         const auto store = Store::OpenCustomerStore(customerLocation(engine));
@@ -265,7 +269,9 @@ private slots:
         QCOMPARE(store->rowCount(), 2);
     }
 
-    void fieldsRefuseWhatTheyCannotTake_data() { addEngines(); }
+    void fieldsRefuseWhatTheyCannotTake_data() {
+        addEngines();
+    }
     void fieldsRefuseWhatTheyCannotTake() {
         QFETCH(QString, engine);
         const auto store = Store::OpenCustomerStore(customerLocation(engine));
@@ -279,7 +285,9 @@ private slots:
 
     // A batch is committed whole, tells which of its saves were new, and is not seen by
     // another connection before its commit.
-    void batchesCommitWhole_data() { addEngines(); }
+    void batchesCommitWhole_data() {
+        addEngines();
+    }
     void batchesCommitWhole() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
@@ -317,7 +325,9 @@ private slots:
 
     // A trial commit tells what the commit would add, keeps none of it, and leaves the store
     // ready for the next batch.
-    void trialCommitKeepsNothing_data() { addEngines(); }
+    void trialCommitKeepsNothing_data() {
+        addEngines();
+    }
     void trialCommitKeepsNothing() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
@@ -369,7 +379,9 @@ private slots:
     }
 
     // Values go in as parameters and come back exactly as they went in, in posting order.
-    void valuesComeBackExactly_data() { addEngines(); }
+    void valuesComeBackExactly_data() {
+        addEngines();
+    }
     void valuesComeBackExactly() {
         QFETCH(QString, engine);
         const auto store = Store::OpenCustomerStore(customerLocation(engine));
@@ -394,6 +406,33 @@ private slots:
         QVERIFY(rows[1] == small);
         QCOMPARE(std::get<QString>(rows[2][size_t(FieldIndex(u"Registration_ID"))]),
                  QStringLiteral("R0"));
+    }
+
+    // An export follows the order of posting, which inside a batch is not the key order.
+    void rowsComeBackInPostingOrder_data() {
+        addEngines();
+    }
+    void rowsComeBackInPostingOrder() {
+        QFETCH(QString, engine);
+        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        const QStringList posted{"R9", "R1", "R5", "R0", "R3"};
+        QVERIFY(store->beginBatch().ok());
+        for (const QString& id : posted.mid(0, 3)) {
+            QVERIFY(Save(*store, Row(id)).ok());
+        }
+        QVERIFY(store->commitBatch().status.ok());
+        QVERIFY(store->beginBatch().ok());
+        for (const QString& id : posted.mid(3)) {
+            QVERIFY(Save(*store, Row(id)).ok());
+        }
+        const StoreStatus again = Save(*store, Row("R1"));
+        QVERIFY(again.ok() || again.isDuplicateKey());
+        QVERIFY(store->commitBatch().status.ok());
+        QStringList read;
+        for (const CustomerRow& row : ReadAll(*store)) {
+            read << std::get<QString>(row[size_t(FieldIndex(u"Registration_ID"))]);
+        }
+        QCOMPARE(read, posted);
     }
 
     // The file keeps a NUL character in a value; the server cannot, and refuses that row alone.
