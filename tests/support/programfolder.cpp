@@ -4,6 +4,11 @@
 #include <QFile>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
 
@@ -74,6 +79,23 @@ std::function<std::unique_ptr<Posting::CustomerStore>()> ProgramFolder::storeOpe
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+bool WriteFileWithByteName(const QString& folder, const QByteArray& name, const QByteArray& bytes) {
+#ifdef Q_OS_UNIX
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+#else
+    Q_UNUSED(folder);
+    Q_UNUSED(name);
+    Q_UNUSED(bytes);
+    return false;
+#endif
 }
 
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes) {

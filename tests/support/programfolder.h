@@ -66,6 +66,11 @@ inline const QString kLineFakingName = QStringLiteral(
 /// The bytes of the file at `path`, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
+/// Writes `bytes` to the file of `folder` whose name is the bytes `name`, which need not be valid
+/// UTF-8 (a name that QFile cannot spell). Unix only; false when it cannot.
+[[nodiscard]] bool WriteFileWithByteName(const QString& folder, const QByteArray& name,
+                                         const QByteArray& bytes);
+
 /// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path.
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
