@@ -187,12 +187,12 @@ private slots:
     void nameThatIsNotUtf8IsListedAndFails() {
         Run run;
         const QString good = run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
-        QVERIFY(TestSupport::WriteFileWithByteName(run.notices.path(), "b\xff\xfe.PLX",
-                                                   Notice().withId("B").bytes()));
-        QVERIFY(
-            TestSupport::WriteFileWithByteName(run.notices.path(), ".\xff.plx", Notice().bytes()));
-        QVERIFY(
-            TestSupport::WriteFileWithByteName(run.notices.path(), "c\xff.txt", Notice().bytes()));
+        TestSupport::ByteNamedFile notice(run.notices.path(), "b\xff\xfe.PLX");
+        TestSupport::ByteNamedFile hidden(run.notices.path(), ".\xff.plx");
+        TestSupport::ByteNamedFile text(run.notices.path(), "c\xff.txt");
+        QVERIFY(notice.write(Notice().withId("B").bytes()));
+        QVERIFY(hidden.write(Notice().bytes()));
+        QVERIFY(text.write(Notice().bytes()));
         QVERIFY(QDir(run.notices.path()).mkdir(QStringLiteral("d.plx")));
         RecordingLog log;
         const RunSummary summary = run.post(log);

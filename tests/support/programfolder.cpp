@@ -81,18 +81,24 @@ QByteArray ReadFile(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
-bool WriteFileWithByteName(const QString& folder, const QByteArray& name, const QByteArray& bytes) {
+ByteNamedFile::ByteNamedFile(const QString& folder, const QByteArray& name)
+    : path_(QFile::encodeName(folder) + '/' + name) {}
+
+ByteNamedFile::~ByteNamedFile() {
 #ifdef Q_OS_UNIX
-    const QByteArray path = QFile::encodeName(folder) + '/' + name;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::unlink(path_.constData());
+#endif
+}
+
+bool ByteNamedFile::write(const QByteArray& bytes) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         return false;
     }
     const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
     return ::close(fd) == 0 && written;
 #else
-    Q_UNUSED(folder);
-    Q_UNUSED(name);
     Q_UNUSED(bytes);
     return false;
 #endif
