@@ -178,23 +178,27 @@ class TestExportCommand : public QObject {
     int databases_ = 0;
 #endif
 
-    // A new, empty customer database of `engine`.
-    QString newDatabase(const QString& engine, const CliProgram& cli) {
+    // A new customer database of `engine` that holds `rows`; empty when it cannot be made.
+    QString newDatabase(const QString& engine, const CliProgram& cli,
+                        const std::vector<CustomerRow>& rows) {
+        QString location = cli.folder().databasePath();
+        QString error;
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
         if (engine == kPostgres) {
             const QString name = QStringLiteral("export%1").arg(++databases_);
-            QString error;
-            const QString location = server_.socketUri(name);
-            if (!server_.createDatabase(name, &error) ||
-                !Store::CreateCustomerDatabase(location, &error)) {
+            location = server_.socketUri(name);
+            if (!server_.createDatabase(name, &error)) {
                 qWarning("%s", qPrintable(error));
+                return QString();
             }
-            return location;
         }
 #endif
         Q_UNUSED(engine);
-        cli.folder().makeDatabase();
-        return cli.folder().databasePath();
+        if (!Store::CreateCustomerDatabase(location, &error)) {
+            qWarning("%s", qPrintable(error));
+            return QString();
+        }
+        return SaveRows(location, rows) ? location : QString();
     }
 
     static void addEngines() {
@@ -221,8 +225,8 @@ private slots:
     void csvReadsBackInPython() {
         QFETCH(QString, engine);
         CliProgram cli;
-        const QString database = newDatabase(engine, cli);
-        QVERIFY(SaveRows(database, CraftedRows()));
+        const QString database = newDatabase(engine, cli, CraftedRows());
+        QVERIFY(!database.isEmpty());
         const QString output = cli.folder().path() + QStringLiteral("/out/customers.csv");
         QVERIFY(QDir().mkpath(QFileInfo(output).path()));
 
@@ -252,8 +256,8 @@ private slots:
     void jsonLinesParseBack() {
         QFETCH(QString, engine);
         CliProgram cli;
-        const QString database = newDatabase(engine, cli);
-        QVERIFY(SaveRows(database, CraftedRows()));
+        const QString database = newDatabase(engine, cli, CraftedRows());
+        QVERIFY(!database.isEmpty());
         const QString output = cli.folder().path() + QStringLiteral("/customers.jsonl");
         const CliResult result =
             cli.run({"export", "--database", database, "--format", "json", "--output", output});
@@ -298,7 +302,7 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, expected);
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(!newDatabase(kSqlite, cli, {}).isEmpty());
         const CliResult result = cli.run({"export", "--format", format});
         QCOMPARE(result.exitCode, 0);
         QCOMPARE(result.out, expected);
@@ -341,8 +345,7 @@ private slots:
     // A file that is there is replaced when --output names it, with the whole export.
     void outputReplacesTheFileWhole() {
         CliProgram cli;
-        cli.folder().makeDatabase();
-        QVERIFY(SaveRows(cli.folder().databasePath(), {Row(QStringLiteral("R1"))}));
+        QVERIFY(!newDatabase(kSqlite, cli, {Row(QStringLiteral("R1"))}).isEmpty());
         const QString output =
             TestSupport::WriteFile(cli.folder().path(), "customers.csv", QByteArray(100000, 'x'));
         const QStringList before = FilesIn(cli.folder().path());
@@ -356,8 +359,8 @@ private slots:
     // of posting, in both formats.
     void hundredThousandRows() {
         CliProgram cli;
-        cli.folder().makeDatabase();
-        const QString database = cli.folder().databasePath();
+        const QString database = newDatabase(kSqlite, cli, {});
+        QVERIFY(!database.isEmpty());
         constexpr int kRows = 100000;
         QProcess shell;
         shell.start(
