@@ -121,17 +121,25 @@ private slots:
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
 
+        // Each run's summary counts its own rows only, however the two interleave.
         QSet<QString> parsed;
         qint64 reported = 0;
         for (QProcess* run : {&first, &second}) {
             const QStringList lines = QString::fromUtf8(run->readAllStandardOutput()).split(u'\n');
+            qint64 ownParsed = 0;
             for (const QString& line : lines) {
                 if (line.startsWith(QStringLiteral("Parsed "))) {
                     QVERIFY2(!parsed.contains(line), qPrintable(line));
                     parsed.insert(line);
-                    ++reported;
+                    ++ownParsed;
                 }
             }
+            reported += ownParsed;
+            const QStringList summary = lines.filter(QStringLiteral("Processed "));
+            QCOMPARE(summary.size(), 1);
+            QVERIFY2(summary.first().startsWith(
+                         QStringLiteral("Processed %1 new customers : ").arg(ownParsed)),
+                     qPrintable(summary.first()));
         }
         QCOMPARE(reported, 2000);
         QCOMPARE(Count(cli.folder().databasePath()), 2000);
