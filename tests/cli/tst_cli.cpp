@@ -18,6 +18,7 @@ class TestCli : public QObject {
 private slots:
     void makesADatabaseButNeverOverwrites() {
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const QString db = cli.folder().databasePath();
         QCOMPARE(cli.run({"makedb", db}).exitCode, 0);
         QVERIFY(QFile::exists(db));
@@ -28,7 +29,8 @@ private slots:
 
     void postsPrintsTheLogAndTheSummary() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         const QString good = WriteFile(notices.path(), "a.plx", Notice().bytes());
         Notice bad = Notice().withId("X");
@@ -50,6 +52,7 @@ private slots:
 
     void withoutDatabaseEveryNoticeFailsAndStderrSaysWhy() {
         CliProgram cli;
+        QVERIFY(cli.isReady());
         ProgramFolder notices;
         WriteFile(notices.path(), "a.plx", Notice().bytes());
         const CliResult result = cli.run({"post", notices.path()});
@@ -63,7 +66,8 @@ private slots:
     // Stdout keeps one line per notice and stderr one per failure, whatever the names hold.
     void aNameCannotFakeALine() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         WriteFile(notices.path(), TestSupport::kLineFakingName, Notice().bytes());
         Notice bad = Notice().withId("X");
@@ -129,6 +133,7 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, usage);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const CliResult result = cli.run(args);
         QCOMPARE(result.exitCode, 2);
         const QStringList lines = result.err.split(u'\n');
@@ -164,6 +169,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, usage);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const CliResult result = cli.run(args);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.startsWith(usage), qPrintable(result.out));
@@ -181,8 +187,9 @@ private slots:
     void optionsAnywhere() {
         QFETCH(bool, before);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         ProgramFolder elsewhere;
-        elsewhere.makeDatabase();
+        QVERIFY(elsewhere.makeDatabase());
         ProgramFolder notices;
         WriteFile(notices.path(), "a.plx", Notice().bytes());
         const QStringList options{"--database", elsewhere.databasePath(), "--dry-run"};

@@ -225,6 +225,7 @@ private slots:
     void csvReadsBackInPython() {
         QFETCH(QString, engine);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const QString database = newDatabase(engine, cli, CraftedRows());
         QVERIFY(!database.isEmpty());
         const QString output = cli.folder().path() + QStringLiteral("/out/customers.csv");
@@ -256,6 +257,7 @@ private slots:
     void jsonLinesParseBack() {
         QFETCH(QString, engine);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const QString database = newDatabase(engine, cli, CraftedRows());
         QVERIFY(!database.isEmpty());
         const QString output = cli.folder().path() + QStringLiteral("/customers.jsonl");
@@ -302,6 +304,7 @@ private slots:
         QFETCH(QString, format);
         QFETCH(QString, expected);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         QVERIFY(!newDatabase(kSqlite, cli, {}).isEmpty());
         const CliResult result = cli.run({"export", "--format", format});
         QCOMPARE(result.exitCode, 0);
@@ -321,6 +324,7 @@ private slots:
         QFETCH(QString, content);
         QFETCH(QString, message);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const QString database = cli.folder().databasePath();
         if (!content.isNull()) {
             TestSupport::WriteFile(cli.folder().path(), QFileInfo(database).fileName(),
@@ -345,6 +349,7 @@ private slots:
     // A file that is there is replaced when --output names it, with the whole export.
     void outputReplacesTheFileWhole() {
         CliProgram cli;
+        QVERIFY(cli.isReady());
         QVERIFY(!newDatabase(kSqlite, cli, {Row(QStringLiteral("R1"))}).isEmpty());
         const QString output =
             TestSupport::WriteFile(cli.folder().path(), "customers.csv", QByteArray(100000, 'x'));
@@ -359,6 +364,7 @@ private slots:
     // of posting, in both formats.
     void hundredThousandRows() {
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const QString database = newDatabase(kSqlite, cli, {});
         QVERIFY(!database.isEmpty());
         constexpr int kRows = 100000;

@@ -29,8 +29,9 @@ struct Printed {
 
 Printed Run(const CliProgram& cli, const QStringList& args) {
     QProcess process;
-    cli.start(process, args);
-    process.waitForFinished(120000);
+    if (!cli.start(process, args) || !process.waitForFinished(120000)) {
+        return {};
+    }
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 
@@ -70,21 +71,27 @@ struct Fixture {
     ProgramFolder notices;
 
     [[nodiscard]] bool make() {
-        cli.folder().makeDatabase();
-        WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
-        if (Run(cli, {"post", notices.path()}).exitCode != 0) {
+        if (!cli.isReady() || !notices.isValid() || !cli.folder().makeDatabase()) {
             return false;
         }
-        WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
+        if (WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes()).isEmpty() ||
+            Run(cli, {"post", notices.path()}).exitCode != 0) {
+            return false;
+        }
         Notice bad = Notice().withId("C");
         bad.fee = " free";
-        WriteFile(notices.path(), "c.plx", bad.bytes());
-        WriteFile(notices.path(), "d.plx", "Subject: no notice here\r\n");
-        WriteFile(notices.path(), "e.plx", QByteArray());
-        WriteFile(notices.path(), "f.plx", Notice().withId("B").bytes());
         Notice escaped = Notice().withId("J");
         escaped.name = " Ann\x1b[2J";
-        WriteFile(notices.path(), kEscapeName, escaped.bytes());
+        const QList<std::pair<QString, QByteArray>> files = {
+            {"b.plx", Notice().withId("B").bytes()},  {"c.plx", bad.bytes()},
+            {"d.plx", "Subject: no notice here\r\n"}, {"e.plx", QByteArray()},
+            {"f.plx", Notice().withId("B").bytes()},  {kEscapeName, escaped.bytes()},
+        };
+        for (const auto& [name, bytes] : files) {
+            if (WriteFile(notices.path(), name, bytes).isEmpty()) {
+                return false;
+            }
+        }
         return undecodable.write(Notice().withId("K").bytes());
     }
 

@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -56,16 +55,25 @@ Notice Notice::withId(const QByteArray& id) const {
 }
 
 ProgramFolder::ProgramFolder() {
-    QVERIFY(dir_.isValid());
+    if (!dir_.isValid()) {
+        qWarning("cannot make a temporary program folder: %s", qPrintable(dir_.errorString()));
+    }
 }
 
 QString ProgramFolder::databasePath() const {
     return Store::DefaultDatabasePath(path());
 }
 
-void ProgramFolder::makeDatabase() const {
+bool ProgramFolder::makeDatabase() const {
+    if (!isValid()) {
+        return false;
+    }
     QString error;
-    QVERIFY2(Store::CreateCustomerDatabase(databasePath(), &error), qPrintable(error));
+    if (!Store::CreateCustomerDatabase(databasePath(), &error)) {
+        qWarning("cannot make the database %s: %s", qPrintable(databasePath()), qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Posting::CustomerStore> ProgramFolder::openStore() const {
@@ -74,6 +82,14 @@ std::unique_ptr<Posting::CustomerStore> ProgramFolder::openStore() const {
 
 std::function<std::unique_ptr<Posting::CustomerStore>()> ProgramFolder::storeOpener() const {
     return [path = databasePath()] { return Store::OpenCustomerStore(path); };
+}
+
+bool IsOpen(const Posting::CustomerStore& store) {
+    const Posting::StoreStatus opened = store.openStatus();
+    if (!opened.ok()) {
+        qWarning("the customer store is not open: %s", qPrintable(opened.describe()));
+    }
+    return opened.ok();
 }
 
 QByteArray ReadFile(const QString& path) {
@@ -105,11 +121,13 @@ bool ByteNamedFile::write(const QByteArray& bytes) {
 }
 
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes) {
-    QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qFatal("cannot write the fixture %s", qPrintable(path));
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size()) {
+        qWarning("cannot write the fixture %s: %s", qPrintable(path),
+                 qPrintable(file.errorString()));
+        return {};
     }
     return path;
 }
