@@ -7,8 +7,6 @@
 
 #include <algorithm>
 
-#include "posting/postingrun.h"
-
 namespace Cli {
 namespace {
 
@@ -37,13 +35,13 @@ FolderWatch::FolderWatch(QString folder, int settleMs, int rescanSeconds)
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, scanSoon);
 }
 
-QStringList FolderWatch::start() {
+QList<Posting::ListedName> FolderWatch::start() {
     clock_.start();
     watcher_.addPath(folder_);
     rescan_.start();
-    const QStringList names = Posting::NoticeFileNames(folder_);
-    for (const QString& name : names) {
-        handled_.insert(name, stateOf(name));
+    const QList<Posting::ListedName> names = Posting::NoticeFileNames(folder_);
+    for (const Posting::ListedName& listed : names) {
+        handled_.insert(listed.name, stateOf(listed.name));
     }
     return names;
 }
@@ -53,7 +51,8 @@ void FolderWatch::watchForChange(const QStringList& names) {
     const QSet<QString> watched(files.cbegin(), files.cend());
     for (const QString& name : names) {
         const QString path = QDir(folder_).filePath(name);
-        if (!watched.contains(path)) {
+        // A name that is not valid UTF-8 opens nothing: only its renaming can put it right.
+        if (!watched.contains(path) && QFileInfo::exists(path)) {
             watcher_.addPath(path);
         }
     }
@@ -75,12 +74,22 @@ FolderWatch::FileState FolderWatch::stateOf(const QString& name) const {
 }
 
 void FolderWatch::scan() {
-    const QStringList names = Posting::NoticeFileNames(folder_);
+    const QList<Posting::ListedName> names = Posting::NoticeFileNames(folder_);
     QHash<QString, FileState> listed;
     listed.reserve(names.size());
-    for (const QString& name : names) {
+    QList<Posting::ListedName> unreadable;
+    for (const Posting::ListedName& entry : names) {
+        const QString& name = entry.name;
         const FileState state = stateOf(name);
         listed.insert(name, state);
+        if (!entry.decodable) {
+            // It cannot be read to see whether it is still, nor posted: it is reported at once.
+            if (!handled_.contains(name)) {
+                handled_.insert(name, state);
+                unreadable << entry;
+            }
+            continue;
+        }
         const auto handled = handled_.constFind(name);
         if (handled != handled_.cend() && *handled == state) {
             continue;
@@ -100,10 +109,13 @@ void FolderWatch::scan() {
     if (!settling_.isEmpty() && !settleTick_.isActive()) {
         settleTick_.start();
     }
+    if (!unreadable.isEmpty()) {
+        emit settled(unreadable);
+    }
 }
 
 void FolderWatch::checkSettling() {
-    QStringList still;
+    QList<Posting::ListedName> still;
     const qint64 now = clock_.elapsed();
     for (auto it = settling_.begin(); it != settling_.end();) {
         const FileState state = stateOf(it.key());
@@ -114,7 +126,7 @@ void FolderWatch::checkSettling() {
         if (state != it->state) {
             *it = {state, now};
         } else if (now - it->stillSinceMs >= settleMs_) {
-            still << it.key();
+            still.push_back({it.key()});
             handled_.insert(it.key(), state);
             it = settling_.erase(it);
             continue;

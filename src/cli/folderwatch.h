@@ -12,6 +12,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include "posting/postingrun.h"
+
 namespace Cli {
 
 class FolderWatch final : public QObject {
@@ -22,7 +24,7 @@ public:
 
     /// Starts watching and returns the notice files there now, each taken as handled in the
     /// state it is in: the run over the whole folder posts them.
-    QStringList start();
+    QList<Posting::ListedName> start();
     /// Files that got no row: a change to one brings it back, even where the folder's own
     /// notification says nothing of a file's content.
     void watchForChange(const QStringList& names);
@@ -32,7 +34,7 @@ public:
 
 signals:
     /// Files that arrived or changed and have been still since for the settle time.
-    void settled(const QStringList& names);
+    void settled(const QList<Posting::ListedName>& names);
 
 private:
     // A file as the folder listing shows it; a file is still while this stays the same.

@@ -62,9 +62,13 @@ public:
           watch_(watch),
           store_(Store::OpenCustomerStore(location_)) {}
 
-    void post(const QStringList& names) {
+    void post(const QList<Posting::ListedName>& names) {
         if (!answers()) {
-            watch_.retryLater(names);
+            QStringList waiting;
+            for (const Posting::ListedName& listed : names) {
+                waiting << listed.name;
+            }
+            watch_.retryLater(waiting);
             return;
         }
         UnpostedNames log(console_);
@@ -175,7 +179,7 @@ int RunWatch(const Invocation& invocation) {
     FolderWatch watch(chosen->folder, *settleMs, *rescanSeconds);
     ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
-                     [&](const QStringList& names) { poster.post(names); });
+                     [&](const QList<Posting::ListedName>& names) { poster.post(names); });
     poster.post(watch.start());
 
     QEventLoop loop;

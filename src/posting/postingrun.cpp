@@ -11,6 +11,7 @@
 #include "posting/customerstore.h"
 #include "posting/noticeparser.h"
 #include "posting/numberreader.h"
+#include "posting/undecodablenames.h"
 #include "posting/workfile.h"
 
 namespace Posting {
@@ -166,33 +167,33 @@ QString InFolder(const QString& folder, const QString& name) {
 }
 
 // In name order ignoring case, as QDir sorts them.
-QStringList SortedNames(std::vector<QString> unsorted) {
+QList<ListedName> SortedNames(QList<ListedName> unsorted) {
     struct Entry {
         QString key;
-        QString name;
+        ListedName listed;
     };
     std::vector<Entry> entries;
-    entries.reserve(unsorted.size());
-    for (QString& name : unsorted) {
-        QString key = name.toLower();
-        entries.push_back({std::move(key), std::move(name)});
+    entries.reserve(size_t(unsorted.size()));
+    for (ListedName& listed : unsorted) {
+        QString key = listed.name.toLower();
+        entries.push_back({std::move(key), std::move(listed)});
     }
-    std::vector<QString>().swap(unsorted);
+    QList<ListedName>().swap(unsorted);
     // Names that differ in case only come in a fixed order, not in the sort's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
+        return order != 0 ? order < 0 : a.listed.name < b.listed.name;
     });
-    QStringList names;
+    QList<ListedName> names;
     names.reserve(qsizetype(entries.size()));
     for (Entry& entry : entries) {
-        names.push_back(std::move(entry.name));
+        names.push_back(std::move(entry.listed));
     }
     return names;
 }
 
-RunSummary PostSortedNames(const QString& folder, const QStringList& names, CustomerStore& store,
-                           const QString& programFolder, RunLogSink& log,
+RunSummary PostSortedNames(const QString& folder, const QList<ListedName>& names,
+                           CustomerStore& store, const QString& programFolder, RunLogSink& log,
                            const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
@@ -213,7 +214,15 @@ RunSummary PostSortedNames(const QString& folder, const QStringList& names, Cust
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            ParseNoticeFile(InFolder(folder, names[i]), setup);
+            const QString path = InFolder(folder, names[i].name);
+            if (names[i].decodable) {
+                ParseNoticeFile(path, setup);
+            } else {
+                batchLog.append({RunLogEntry::Outcome::Failed, path,
+                                 QStringLiteral("the file name is not valid UTF-8; rename the file "
+                                                "to post it"),
+                                 std::nullopt});
+            }
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < names.size() && progress->stopRequested()) {
@@ -246,12 +255,15 @@ QString WorkFilePath(const QString& programFolder) {
 
 // Only the names are kept: a full listing holds on to a kilobyte of file details per file, which
 // makes a folder of a hundred thousand notices cost a hundred megabytes.
-QStringList NoticeFileNames(const QString& folder) {
-    std::vector<QString> names;
+QList<ListedName> NoticeFileNames(const QString& folder) {
+    QList<ListedName> names;
     QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
     while (it.hasNext()) {
         it.next();
-        names.push_back(it.fileName());
+        names.push_back({it.fileName()});
+    }
+    for (QString& name : UndecodableNoticeNames(folder)) {
+        names.push_back({std::move(name), false});
     }
     return SortedNames(std::move(names));
 }
@@ -261,10 +273,9 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     return PostSortedNames(folder, NoticeFileNames(folder), store, programFolder, log, options);
 }
 
-RunSummary PostFiles(const QString& folder, const QStringList& names, CustomerStore& store,
+RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
                      const QString& programFolder, RunLogSink& log, const PostOptions& options) {
-    return PostSortedNames(folder, SortedNames({names.begin(), names.end()}), store, programFolder,
-                           log, options);
+    return PostSortedNames(folder, SortedNames(names), store, programFolder, log, options);
 }
 
 }  // namespace Posting

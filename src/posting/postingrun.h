@@ -2,8 +2,8 @@
 // after. The main window and the command line both post through PostFolder.
 #pragma once
 
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <QtGlobal>
 
 #include "posting/runlog.h"
@@ -56,9 +56,17 @@ struct PostOptions {
 /// The path of the parser's work file in `programFolder`.
 QString WorkFilePath(const QString& programFolder);
 
-/// The names of the "*.plx" notices of `folder` (ordinary files only, the extension in any
-/// case), in name order; none when it cannot be listed.
-QStringList NoticeFileNames(const QString& folder);
+// A listed notice file by name. One whose name is not valid UTF-8 is listed under the name with
+// U+FFFD for those bytes, which cannot open it: a run gives it the failure line, so that the run
+// counts it and the user learns of it, instead of passing over it unseen.
+struct ListedName {
+    QString name;
+    bool decodable = true;
+};
+
+/// The "*.plx" notice files of `folder` (ordinary files only, the extension in any case), in
+/// name order; none when it cannot be listed.
+QList<ListedName> NoticeFileNames(const QString& folder);
 
 /// Posts every notice of `folder` that NoticeFileNames lists, in that order, into `store`, a
 /// store that is not open included. Writes one log entry per listed file to `log`, in name
@@ -69,7 +77,7 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
 
 /// Posts the files `names` of `folder` as PostFolder posts a folder's, in name order whatever
 /// order they are given in: for a watch that posts the notices as they arrive.
-RunSummary PostFiles(const QString& folder, const QStringList& names, CustomerStore& store,
+RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
                      const QString& programFolder, RunLogSink& log,
                      const PostOptions& options = {});
 

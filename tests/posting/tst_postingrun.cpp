@@ -191,6 +191,35 @@ private slots:
         QCOMPARE(log.lines(), QStringList{"Parsed " + odd + " ! ! !"});
     }
 
+#ifdef Q_OS_UNIX
+    // QDir lists no name that is not valid UTF-8; the run still sees such a notice, counts it
+    // and fails it with a reason, since it cannot open the file by the name it can show.
+    void nameThatIsNotUtf8IsListedAndFails() {
+        Run run;
+        QVERIFY(run.setUp());
+        const QString good = run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
+        TestSupport::ByteNamedFile notice(run.notices.path(), "b\xff\xfe.PLX");
+        TestSupport::ByteNamedFile hidden(run.notices.path(), ".\xff.plx");
+        TestSupport::ByteNamedFile text(run.notices.path(), "c\xff.txt");
+        QVERIFY(notice.write(Notice().withId("B").bytes()));
+        QVERIFY(hidden.write(Notice().bytes()));
+        QVERIFY(text.write(Notice().bytes()));
+        QVERIFY(QDir(run.notices.path()).mkdir(QStringLiteral("d.plx")));
+        RecordingLog log;
+        const RunSummary summary = run.post(log);
+        const QString undecodable = run.notices.path() + QStringLiteral("/b\uFFFD\uFFFD.PLX");
+        QCOMPARE(log.lines(),
+                 (QStringList{"Parsed " + good + " ! ! !",
+                              "< < < ERROR PARSING " + undecodable.toUpper() + " > > >"}));
+        QCOMPARE(log.entries[1].path, undecodable);
+        QVERIFY2(log.entries[1].reason.contains(QStringLiteral("not valid UTF-8")),
+                 qPrintable(log.entries[1].reason));
+        QCOMPARE(summary.listed, 2);
+        QCOMPARE(summary.failures, 1);
+        QCOMPARE(summary.saved, 1);
+    }
+#endif
+
     void badFilesDoNotStopTheRun() {
         Run run;
         QVERIFY(run.setUp());

@@ -432,6 +432,34 @@ private slots:
                  QStringLiteral("R0"));
     }
 
+    // An export follows the order of posting, which inside a batch is not the key order.
+    void rowsComeBackInPostingOrder_data() {
+        addEngines();
+    }
+    void rowsComeBackInPostingOrder() {
+        QFETCH(QString, engine);
+        const auto store = OpenStore(customerLocation(engine));
+        QVERIFY(store);
+        const QStringList posted{"R9", "R1", "R5", "R0", "R3"};
+        QVERIFY(store->beginBatch().ok());
+        for (const QString& id : posted.mid(0, 3)) {
+            QVERIFY(Save(*store, Row(id)).ok());
+        }
+        QVERIFY(store->commitBatch().status.ok());
+        QVERIFY(store->beginBatch().ok());
+        for (const QString& id : posted.mid(3)) {
+            QVERIFY(Save(*store, Row(id)).ok());
+        }
+        const StoreStatus again = Save(*store, Row("R1"));
+        QVERIFY(again.ok() || again.isDuplicateKey());
+        QVERIFY(store->commitBatch().status.ok());
+        QStringList read;
+        for (const CustomerRow& row : ReadAll(*store)) {
+            read << std::get<QString>(row[size_t(FieldIndex(u"Registration_ID"))]);
+        }
+        QCOMPARE(read, posted);
+    }
+
     // The file keeps a NUL character in a value; the server cannot, and refuses that row alone.
     void nulCharacter_data() {
         QTest::addColumn<QString>("engine");

@@ -3,6 +3,11 @@
 #include <QDir>
 #include <QFile>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
 
@@ -90,6 +95,29 @@ bool IsOpen(const Posting::CustomerStore& store) {
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+ByteNamedFile::ByteNamedFile(const QString& folder, const QByteArray& name)
+    : path_(QFile::encodeName(folder) + '/' + name) {}
+
+ByteNamedFile::~ByteNamedFile() {
+#ifdef Q_OS_UNIX
+    ::unlink(path_.constData());
+#endif
+}
+
+bool ByteNamedFile::write(const QByteArray& bytes) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+#else
+    Q_UNUSED(bytes);
+    return false;
+#endif
 }
 
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes) {

@@ -73,6 +73,23 @@ inline const QString kLineFakingName = QStringLiteral(
 /// The bytes of the file at `path`, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
+// A file whose name is a string of bytes that need not be valid UTF-8: a name that QFile cannot
+// spell and QDir does not list, so that a QTemporaryDir could not remove it either. Removed when
+// this goes. Unix only.
+class ByteNamedFile {
+public:
+    ByteNamedFile(const QString& folder, const QByteArray& name);
+    ~ByteNamedFile();
+    ByteNamedFile(const ByteNamedFile&) = delete;
+    ByteNamedFile& operator=(const ByteNamedFile&) = delete;
+
+    /// Writes `bytes` as the file's whole content; false when it cannot.
+    [[nodiscard]] bool write(const QByteArray& bytes);
+
+private:
+    QByteArray path_;
+};
+
 /// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path, or
 /// an empty text, with a warning, when the file cannot be written (so that the test fails on
 /// the missing file instead of the whole executable stopping).
