@@ -69,4 +69,8 @@ QByteArray ReadFile(const QString& path);
 /// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path.
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
+/// Writes the notices n00000.plx, n00001.plx, ... to `folder`, each with its number as the
+/// registration ID, from `first` on.
+void WriteNotices(const QString& folder, int count, int first = 0);
+
 }  // namespace TestSupport
