@@ -52,23 +52,41 @@ const char* ArrayType(ValueKind kind) {
 
 // Rows go in as one array per column. They are inserted in key order, the same in every
 // writer, so that two writers over the same notices never wait for each other in a circle; the
-// first of equal keys in posting order is the one kept.
-QString InsertStatement() {
+// first of equal keys in posting order is the one kept. "Posted" is drawn from its sequence in
+// posting order before that sort (the server draws a volatile value after the ORDER BY of its
+// own SELECT); left to the insert, it would number the rows in key order.
+QString InsertStatement(bool recordsPostingOrder) {
     QStringList arrays;
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
         arrays << QStringLiteral("$%1::%2").arg(i + 1).arg(
             QLatin1String(ArrayType(kCustomerFields[i].kind)));
     }
+    QString columns = ColumnList();
+    QString drawn;
+    QString overriding;
+    if (recordsPostingOrder) {
+        drawn = QStringLiteral(
+            ", nextval(pg_get_serial_sequence('\"Customer\"', 'Posted')) AS \"Posted\"");
+        overriding = QStringLiteral(" OVERRIDING SYSTEM VALUE");
+    }
+    const QString rows =
+        QStringLiteral(
+            "SELECT *%1 FROM unnest(%2) WITH ORDINALITY AS r(%3, postsw_order) ORDER BY "
+            "postsw_order")
+            .arg(drawn, arrays.join(QStringLiteral(", ")), columns);
+    if (recordsPostingOrder) {
+        columns += QStringLiteral(", \"Posted\"");
+    }
     return QStringLiteral(
-               "INSERT INTO \"Customer\" (%1) SELECT %1 FROM unnest(%2) WITH ORDINALITY AS r(%1, "
-               "postsw_order) ORDER BY \"Registration_ID\", \"Compuserve_ID\", \"Program\", "
+               "WITH postsw_rows AS MATERIALIZED (%1) INSERT INTO \"Customer\" (%2)%3 SELECT %2 "
+               "FROM postsw_rows ORDER BY \"Registration_ID\", \"Compuserve_ID\", \"Program\", "
                "postsw_order ON CONFLICT DO NOTHING RETURNING \"Registration_ID\", "
                "\"Compuserve_ID\", \"Program\"")
-        .arg(ColumnList(), arrays.join(QStringLiteral(", ")));
+        .arg(rows, columns, overriding);
 }
 
 // Whether the table has every field and a unique key over fields of the row; and whether it has
-// the column that records the order of posting.
+// the column that records the order of posting, numbered by a sequence.
 constexpr char kTableCheck[] =
     "SELECT (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0"
     "        AND NOT a.attisdropped AND a.attname = ANY ($1::text[])),"
@@ -77,8 +95,10 @@ constexpr char kTableCheck[] =
     "               AND NOT EXISTS (SELECT 1 FROM unnest(i.indkey::int2[]) k"
     "                               JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k"
     "                               WHERE a.attname <> ALL ($1::text[]))),"
-    "       EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
-    "               AND a.attname = 'Posted' AND NOT a.attisdropped)"
+    "       CASE WHEN EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
+    "                         AND a.attname = 'Posted' AND NOT a.attisdropped)"
+    "            THEN pg_get_serial_sequence('\"Customer\"', 'Posted') IS NOT NULL"
+    "            ELSE false END"
     "  FROM pg_class c WHERE c.oid = to_regclass('\"Customer\"')";
 
 // A text array literal: every element quoted, with backslashes and quotes escaped.
@@ -303,7 +323,9 @@ public:
     }
 
 private:
-    StoreStatus prepareSession() { return session_.prepare(kInsertName, InsertStatement()); }
+    StoreStatus prepareSession() {
+        return session_.prepare(kInsertName, InsertStatement(hasPostingOrder_));
+    }
 
     bool ensureConnected(StoreStatus* status) {
         *status = StoreStatus::success();
