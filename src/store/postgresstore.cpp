@@ -20,8 +20,8 @@ namespace {
 using namespace Posting;
 
 constexpr char kInsertName[] = "postsw_insert";
-// A batch that the server chose as a deadlock victim, or that met a lock it could not wait
-// for, is sent again this many times before its notices fail.
+// A batch that the server chose as a deadlock victim, that met a lock it could not wait for, or
+// whose connection was lost, is sent again this many times before its notices fail.
 constexpr int kAttemptsPerBatch = 5;
 
 constexpr int kFetchRows = 1000;
@@ -366,7 +366,11 @@ private:
                 result.added = AddedRows(rows, inserted.get());
                 return result;
             }
-            if (result.status.error != StoreError::Busy) {
+            // A connection the server dropped between batches (a restart, an idle timeout) shows
+            // only when it is used, so the batch goes again on a new one. Sending again is safe:
+            // if the lost attempt was committed after all, its rows come back as taken keys and
+            // their notices are passed over as duplicates, never claimed twice.
+            if (result.status.error != StoreError::Busy && session_.connected()) {
                 return result;
             }
         }
