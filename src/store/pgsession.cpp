@@ -1,5 +1,17 @@
 #include "store/pgsession.h"
 
+#include <QDeadlineTimer>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 #include "store/databaselocation.h"
 
 namespace Store {
@@ -15,6 +27,42 @@ constexpr char kSqlStatePrefix[] = "SQLSTATE ";
 // libpq writes the server's notices to stderr unless told otherwise; they say nothing the
 // program does not already report.
 void IgnoreNotice(void*, const char*) {}
+
+// Waits until `socket` is ready for what PQconnectPoll asked; false when the deadline passed.
+bool WaitForSocket(int socket, bool reading, const QDeadlineTimer& deadline) {
+    pollfd watched{};
+    watched.fd = socket;
+    watched.events = reading ? POLLIN : POLLOUT;
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const int timeout = left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX));
+#ifdef _WIN32
+        const int ready = WSAPoll(&watched, 1, timeout);
+#else
+        const int ready = poll(&watched, 1, timeout);
+#endif
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        // A failed wait is left to PQconnectPoll, which reports what is wrong with the socket.
+        return ready != 0;
+    }
+}
+
+// When a connection attempt gives up: libpq leaves connect_timeout to the caller of
+// PQconnectPoll, so it is read as libpq itself reads it (0 waits for ever, less than 2 s is 2 s).
+QDeadlineTimer ConnectDeadline(PGconn* conn) {
+    int seconds = 0;
+    PQconninfoOption* options = PQconninfo(conn);
+    for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr;
+         ++option) {
+        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val != nullptr) {
+            seconds = QByteArray(option->val).toInt();
+        }
+    }
+    PQconninfoFree(options);
+    return seconds > 0 ? QDeadlineTimer(std::max(seconds, 2) * 1000) : QDeadlineTimer::Forever;
+}
 
 StoreError KindOf(const QByteArray& sqlState) {
     if (sqlState == "23505") {
@@ -73,18 +121,32 @@ StoreStatus PgSession::connect() {
                                     nullptr};
     const char* const values[] = {kDefaultConnectTimeoutSeconds, "postsw", uri.constData(),
                                   nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
-    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-        const StoreStatus failure =
-            connectionFailure(QStringLiteral("cannot connect to %1").arg(displayLocation()));
+    // Connected step by step, so that the notices are ignored before the server's first
+    // message: settings of the role or database that it cannot use come as warnings then.
+    conn_ = PQconnectStartParams(keywords, values, 1);
+    const auto failed = [this](const QString& what) {
+        const StoreStatus failure = connectionFailure(what);
         disconnect();
         return failure;
+    };
+    const QString cannot = QStringLiteral("cannot connect to %1").arg(displayLocation());
+    if (conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD) {
+        return failed(cannot);
     }
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    const QDeadlineTimer deadline = ConnectDeadline(conn_);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling == PGRES_POLLING_READING || polling == PGRES_POLLING_WRITING) {
+        if (!WaitForSocket(PQsocket(conn_), polling == PGRES_POLLING_READING, deadline)) {
+            return failed(cannot + QStringLiteral(": timeout expired"));
+        }
+        polling = PQconnectPoll(conn_);
+    }
+    if (polling != PGRES_POLLING_OK) {
+        return failed(cannot);
+    }
     if (PQsetClientEncoding(conn_, "UTF8") != 0) {
-        const StoreStatus failure = connectionFailure(QStringLiteral("cannot use UTF-8"));
-        disconnect();
-        return failure;
+        return failed(QStringLiteral("cannot use UTF-8"));
     }
     // A "Parsed" line promises that the row is kept: a server that acknowledges commits before
     // they are on disk would break that promise on a crash.
