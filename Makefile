@@ -1,48 +1,58 @@
 # Entry points: `make run` starts the program, `make test` runs the suite, `make bench` the benchmarks.
+# Each first installs the Debian packages it needs (scripts/setup.sh) and builds what it runs.
 BUILD_DIR ?= build
 BUILD_TYPE ?= RelWithDebInfo
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CONFIGURE = cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all run test bench clean
 
-all: build
+all: test
 
-setup:
-	@scripts/setup.sh
-
-configure: setup
-	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) >/dev/null
-
-build: configure
+run:
+	@scripts/setup.sh run
+	@$(CONFIGURE) -DPOSTSW_BUILD_TESTS=OFF -DPOSTSW_BUILD_BENCH=OFF
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
-
-run: build
 	$(BUILD_DIR)/postsw
 
-test: build
+test:
+	@scripts/setup.sh test
+	@$(CONFIGURE) -DPOSTSW_BUILD_TESTS=ON -DPOSTSW_BUILD_BENCH=ON
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
-bench: build
+bench: test
 	$(BUILD_DIR)/postsw-bench
 
 clean:
 	rm -rf $(BUILD_DIR)
 
 # `make fuzz` runs each libFuzzer target for FUZZ_SECONDS; `make sanitize` runs the whole suite
-# under AddressSanitizer and UndefinedBehaviorSanitizer. Each has its own build folder.
+# under AddressSanitizer and UndefinedBehaviorSanitizer; `make debug` runs it in a Debug build,
+# so that the assertions run. Each has its own build folder.
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SANITIZE_DIR ?= build-sanitize
+DEBUG_DIR ?= build-debug
 
-.PHONY: fuzz sanitize
+.PHONY: fuzz sanitize debug
 
-fuzz: setup
+fuzz:
+	@scripts/setup.sh fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ \
-		-DPOSTSW_FUZZ=ON >/dev/null
+		-DPOSTSW_FUZZ=ON -DPOSTSW_BUILD_TESTS=OFF -DPOSTSW_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_noticereader fuzz_textutil
 	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
-sanitize: setup
-	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPOSTSW_SANITIZE=ON >/dev/null
+sanitize:
+	@scripts/setup.sh test
+	@cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPOSTSW_SANITIZE=ON \
+		-DPOSTSW_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+debug:
+	@scripts/setup.sh test
+	@cmake -S . -B $(DEBUG_DIR) -DCMAKE_BUILD_TYPE=Debug -DPOSTSW_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(DEBUG_DIR) -j $(JOBS)
+	cd $(DEBUG_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)

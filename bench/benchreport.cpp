@@ -59,6 +59,10 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
             rows << TimeRow(QStringLiteral("window: run 1, click to summary box"), s,
                             s.windowRunNs);
         }
+        if (s.serverNewRunNs >= 0) {
+            rows << TimeRow(QStringLiteral("server, Unix socket: run 1"), s, s.serverNewRunNs);
+            rows << TimeRow(QStringLiteral("server, Unix socket: run 2"), s, s.serverAgainRunNs);
+        }
     }
     for (const SizeFigures& s : sizes) {
         rows << PeakRow(
@@ -99,6 +103,15 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
         const double ratio = double(s->windowRunNs) / double(s->newRunNs);
         targets << Check(QStringLiteral("the window's run 1 at N = 10,000"), ratio,
                          QStringLiteral("the command-line run 1 (at most 1.3)"), ratio <= 1.3);
+    }
+    if (const SizeFigures* s = find(kServerNotices); s != nullptr && s->serverNewRunNs >= 0) {
+        const QString target = QStringLiteral("the database file's (at most 2)");
+        const double newRatio = double(s->serverNewRunNs) / double(s->newRunNs);
+        const double againRatio = double(s->serverAgainRunNs) / double(s->againRunNs);
+        targets << Check(QStringLiteral("the server's run 1 at N = 10,000"), newRatio, target,
+                         newRatio <= 2);
+        targets << Check(QStringLiteral("the server's run 2 at N = 10,000"), againRatio, target,
+                         againRatio <= 2);
     }
     const SizeFigures* small = find(1000);
     const SizeFigures* large = find(100000);

@@ -7,6 +7,7 @@
 namespace Bench {
 
 inline constexpr int kWindowNotices = 10000;  // the size whose run is also made through the window
+inline constexpr int kServerNotices = 10000;  // the size whose runs are also made on a server
 
 // The medians for one folder size, in nanoseconds, and the peaks in bytes (-1: failed).
 struct SizeFigures {
@@ -16,6 +17,8 @@ struct SizeFigures {
     qint64 newRunNs = 0;
     qint64 againRunNs = 0;
     qint64 windowRunNs = -1;  // -1: not measured at this size
+    qint64 serverNewRunNs = -1;
+    qint64 serverAgainRunNs = -1;
     qint64 newPeakBytes = -1;
     qint64 againPeakBytes = -1;
     qint64 logTextBytes = 0;

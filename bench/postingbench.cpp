@@ -28,9 +28,11 @@ bool MakeDatabase(const QString& programFolder, QString* error) {
     return Store::CreateCustomerDatabase(Store::DefaultDatabasePath(programFolder), error);
 }
 
-RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder) {
+RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder,
+                         const QString& location) {
     RunResult result;
-    const auto store = Store::OpenCustomerStore(Store::DefaultDatabasePath(programFolder));
+    const auto store = Store::OpenCustomerStore(
+        location.isEmpty() ? Store::DefaultDatabasePath(programFolder) : location);
     result.opened = store->openStatus().ok();
     LogText log;
     const auto start = std::chrono::steady_clock::now();

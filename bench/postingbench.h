@@ -18,8 +18,9 @@ struct RunResult {
 /// Makes an empty customer database in `programFolder`, which must exist and hold none.
 bool MakeDatabase(const QString& programFolder, QString* error);
 
-/// Opens the database of `programFolder` and posts `dataFolder` into it; the time covers the
-/// run only, not opening and closing the store.
-RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder);
+/// Opens the database at `location` (by default the one of `programFolder`) and posts
+/// `dataFolder` into it; the time covers the run only, not opening and closing the store.
+RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder,
+                         const QString& location = QString());
 
 }  // namespace Bench

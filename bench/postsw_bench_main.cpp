@@ -17,6 +17,8 @@
 #include "peakmemory.h"
 #include "posting/postingrun.h"
 #include "postingbench.h"
+#include "store/storefactory.h"
+#include "support/pgtestserver.h"
 #include "windowrun.h"
 
 namespace {
@@ -78,8 +80,9 @@ private:
     int programFolders_ = 0;
 };
 
-Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 expectNew) {
-    const Bench::RunResult run = Bench::TimePostingRun(data, program);
+Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 expectNew,
+                            const QString& location = QString()) {
+    const Bench::RunResult run = Bench::TimePostingRun(data, program, location);
     if (!run.opened || run.newCustomers != expectNew || run.failures != 0 ||
         run.logLines != expectNew) {
         Fail(QStringLiteral("the run over %1 posted %2 new customers with %3 failures and %4 log "
@@ -107,7 +110,33 @@ qint64 CheckedWindowRun(const QString& data, const QString& program, int notices
     return run.nanoseconds;
 }
 
-Bench::SizeFigures MeasureSize(int notices, Scratch& scratch) {
+// A PostgreSQL server of the bench's own, on a Unix socket, with a new database per run.
+class BenchServer {
+public:
+    BenchServer() {
+        QString error;
+        if (!server_.start(&error)) {
+            Fail(QStringLiteral("cannot start a PostgreSQL server: %1").arg(error));
+        }
+    }
+
+    QString newDatabase() {
+        const QString name = QStringLiteral("bench%1").arg(++databases_);
+        const QString location = server_.socketUri(name);
+        QString error;
+        if (!server_.createDatabase(name, &error) ||
+            !Store::CreateCustomerDatabase(location, &error)) {
+            Fail(QStringLiteral("cannot make the database %1: %2").arg(name, error));
+        }
+        return location;
+    }
+
+private:
+    TestSupport::PgTestServer server_;
+    int databases_ = 0;
+};
+
+Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& server) {
     Bench::SizeFigures figures;
     figures.notices = notices;
     figures.repetitions = RepetitionsFor(notices);
@@ -123,7 +152,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch) {
     const QString floorWorkFile = Posting::WorkFilePath(floorFolder);
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
-    std::vector<qint64> floors, newRuns, againRuns, windowRuns;
+    std::vector<qint64> floors, newRuns, againRuns, windowRuns, serverNewRuns, serverAgainRuns;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
         if (floor.notices != notices) {
@@ -138,12 +167,21 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch) {
         if (notices == Bench::kWindowNotices) {
             windowRuns.push_back(CheckedWindowRun(data, scratch.newProgramFolder(), notices));
         }
+        if (notices == Bench::kServerNotices) {
+            const QString location = server.newDatabase();
+            serverNewRuns.push_back(CheckedRun(data, program, notices, location).nanoseconds);
+            serverAgainRuns.push_back(CheckedRun(data, program, 0, location).nanoseconds);
+        }
     }
     figures.floorNs = Median(floors);
     figures.newRunNs = Median(newRuns);
     figures.againRunNs = Median(againRuns);
     if (!windowRuns.empty()) {
         figures.windowRunNs = Median(windowRuns);
+    }
+    if (!serverNewRuns.empty()) {
+        figures.serverNewRunNs = Median(serverNewRuns);
+        figures.serverAgainRunNs = Median(serverAgainRuns);
     }
 
     const QString program = scratch.newProgramFolder();
@@ -155,10 +193,11 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch) {
 // The whole bench: every size, then the report.
 int RunBench(const QList<int>& sizes) {
     Scratch scratch;
+    BenchServer server;
     QList<Bench::SizeFigures> figures;
     for (const int notices : sizes) {
         std::fprintf(stderr, "postsw-bench: N = %d ...\n", notices);
-        figures << MeasureSize(notices, scratch);
+        figures << MeasureSize(notices, scratch, server);
     }
     const QString idleProgram = scratch.newProgramFolder();
     const qint64 idlePeak = Bench::ChildPeakBytes({idleProgram});

@@ -154,6 +154,28 @@ void CheckCapitalizeFirst(const QString& text) {
     }
 }
 
+// CapitalizeWords and InsertField as the plain reading of their definition gives them: one
+// ExtractField per pass, each from the start of the text. Quadratic, so only for short texts.
+QString PassByPassWords(const QString& text, const QString& delim) {
+    QString result;
+    for (qsizetype i = 1; i <= CountOccurrences(text, delim) + 1; ++i) {
+        result += CapitalizeFirst(ExtractField(text, i, delim, true)) + delim;
+    }
+    return result;
+}
+
+QString PassByPassInsert(const QString& newField, const QString& text, qsizetype afterField,
+                         const QString& delim) {
+    QString result;
+    for (qsizetype i = 1; i <= CountOccurrences(text, delim) + 1; ++i) {
+        result += ExtractField(text, i, delim, true) + delim;
+        if (i == afterField) {
+            result += newField + delim;
+        }
+    }
+    return result;
+}
+
 // CapitalizeWords and InsertField both make one pass per delimiter plus one, so for both the
 // result is the folded fields, each followed by `delim`, and one `delim` per absorbed one.
 void CheckRejoining(const QString& text, const QString& delim, const QString& newField,
@@ -168,6 +190,11 @@ void CheckRejoining(const QString& text, const QString& delim, const QString& ne
     }
     const QChar d = delim.front();
     const qsizetype passes = text.count(d) + 1;
+    if (passes <= kMaxCheckedFields) {
+        Require(words == PassByPassWords(text, delim), "CapitalizeWords as pass by pass");
+        Require(inserted == PassByPassInsert(newField, text, afterField, delim),
+                "InsertField as pass by pass");
+    }
     QString expectedPlain = delim;
     QString expectedWords = delim;
     if (text.contains(d)) {
@@ -216,9 +243,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckCountOccurrences(text, find);
     CheckCountOccurrences(text, repl);
     CheckCapitalizeFirst(text);
-    // The field-by-field comparison is quadratic in the number of delimiters.
-    if (delim.size() != 1 || text.count(delim.front()) < kMaxCheckedFields) {
-        CheckRejoining(text, delim, repl, fieldNo);
-    }
+    CheckRejoining(text, delim, repl, fieldNo);
     return 0;
 }

@@ -30,7 +30,7 @@ fuzz() {
 }
 
 fuzz noticereader -max_len=40000 -dict="$here/noticereader.dict"
-fuzz textutil -max_len=2048
+fuzz textutil -max_len=40000
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "fuzz: failed: ${failed[*]}; inputs in $build/fuzz/artifacts/" >&2

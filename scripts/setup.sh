@@ -1,19 +1,37 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build, the tests and the benchmarks need, and only those
-# that are missing. Quiet when everything is there.
+# Installs the Debian packages that a target needs, and only those that are missing. Quiet when
+# everything is there.
+#
+#   scripts/setup.sh run     build and run the programs (make run)
+#   scripts/setup.sh test    and run the test suite and the benchmarks (make test, make bench)
+#   scripts/setup.sh fuzz    and build the fuzz targets (make fuzz)
 set -euo pipefail
 
-packages=(
+run_packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
-    libgl-dev
-    libbenchmark-dev
-    sqlite3
-    libpq-dev  # the PostgreSQL client library that the customer store links
-    postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
-    clang libclang-rt-14-dev
-    llvm  # llvm-symbolizer, for file and line in the fuzz targets' crash reports
+    libgl-dev   # Qt's GUI module looks for OpenGL's headers at configure time
+    libpq-dev   # the PostgreSQL client library that the customer store links
 )
+test_packages=(
+    sqlite3             # the tests play another program with the sqlite3 shell
+    postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
+    python3             # reads exports back with its csv module
+)
+fuzz_packages=(
+    clang libclang-rt-dev  # libFuzzer and the sanitizers' runtime of Debian's default clang
+    llvm                   # llvm-symbolizer, for file and line in the fuzz targets' crash reports
+)
+
+case "${1:-test}" in
+    run) packages=("${run_packages[@]}") ;;
+    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+    fuzz) packages=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
+    *)
+        echo "usage: scripts/setup.sh run|test|fuzz" >&2
+        exit 2
+        ;;
+esac
 
 missing=()
 for pkg in "${packages[@]}"; do

@@ -4,6 +4,19 @@
 
 namespace Posting {
 
+QByteArray DecimalText(Currency amount) {
+    const bool negative = amount.tenThousandths < 0;
+    // Through unsigned, so that the smallest amount has a magnitude too.
+    const quint64 magnitude =
+        negative ? 0 - quint64(amount.tenThousandths) : quint64(amount.tenThousandths);
+    QByteArray decimals = QByteArray::number(magnitude % 10000).rightJustified(4, '0');
+    while (decimals.size() > 2 && decimals.endsWith('0')) {
+        decimals.chop(1);
+    }
+    const QByteArray text = QByteArray::number(magnitude / 10000) + '.' + decimals;
+    return negative ? '-' + text : text;
+}
+
 int FieldIndex(QAnyStringView name) {
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
         if (QAnyStringView::equal(name, QLatin1StringView(kCustomerFields[i].name))) {

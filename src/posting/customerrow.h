@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QAnyStringView>
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -16,6 +17,10 @@ struct Currency {
     qint64 tenThousandths = 0;
     friend bool operator==(Currency, Currency) = default;
 };
+
+/// The amount as an exact decimal with a full stop and at least two decimals: 25.00, 0.1234,
+/// -1.50.
+QByteArray DecimalText(Currency amount);
 
 using FieldValue = std::variant<QString, qint16, Currency>;
 

@@ -50,6 +50,10 @@ public:
 
     virtual StoreStatus beginBatch() = 0;
     virtual BatchResult commitBatch() = 0;
+    /// Does all that commitBatch does and reports `added` the same way, then rolls the batch
+    /// back: what a commit would come to, with nothing kept. Other programs wait for it as for
+    /// a commit.
+    virtual BatchResult trialCommit() = 0;
     /// Drops every save since beginBatch.
     virtual void rollbackBatch() = 0;
 

@@ -46,65 +46,70 @@ bool ReadNotice(const QString& path, QByteArray* bytes, QString* failure) {
     return true;
 }
 
-// What a parse comes to: a saved row, a failure with its reason, or nothing to log.
-struct Outcome {
-    enum class Kind { Silent, Posted, Failed };
-    Kind kind;
-    QString reason;
+QString TextOf(const CustomerRow& row, const char* field) {
+    return std::get<QString>(row[size_t(FieldIndex(QLatin1StringView(field)))]);
+}
 
-    static Outcome failed(QString reason) { return {Kind::Failed, std::move(reason)}; }
-};
+NoticeFields FieldsOf(const CustomerRow& row) {
+    return {TextOf(row, "Registration_ID"), TextOf(row, "Compuserve_ID"), TextOf(row, "Program"),
+            TextOf(row, "Name")};
+}
 
-Outcome Post(const QString& path, const ParseSetup& setup) {
+void Post(RunLogEntry& entry, const ParseSetup& setup) {
+    const auto fail = [&entry](QString reason) {
+        entry.outcome = RunLogEntry::Outcome::Failed;
+        entry.reason = std::move(reason);
+    };
     QByteArray bytes;
     QString failure;
-    if (!ReadNotice(path, &bytes, &failure)) {
-        return Outcome::failed(failure);
+    if (!ReadNotice(entry.path, &bytes, &failure)) {
+        return fail(failure);
     }
     const NoticeBody body = FindNoticeBody(std::string_view(bytes.constData(), bytes.size()));
     if (body.search == NoticeBody::Search::NoHeader) {
-        return {Outcome::Kind::Silent, {}};
+        entry.outcome = RunLogEntry::Outcome::NotANotice;
+        return;
     }
     if (body.search == NoticeBody::Search::NoCutColon) {
-        return Outcome::failed(QStringLiteral("no colon follows the notice header"));
+        return fail(QStringLiteral("no colon follows the notice header"));
     }
     std::string workContent;
     workContent.reserve(body.text.size() + 2);
     workContent.append(body.text).append("\r\n");
     if (!setup.workFile.replaceContent(workContent, &failure)) {
-        return Outcome::failed(failure);
+        return fail(failure);
     }
     CustomerStore& store = setup.store;
     store.addRow();
     const RowReading reading = ReadCustomerRow(body.text, setup.numbers);
     if (!reading.row) {
-        return Outcome::failed(reading.failure);
+        return fail(reading.failure);
     }
+    entry.notice = FieldsOf(*reading.row);
     for (size_t field = 0; field < kCustomerFields.size(); ++field) {
         const StoreStatus status =
             store.setField(QLatin1String(kCustomerFields[field].name), (*reading.row)[field]);
         if (!status.ok()) {
-            return Outcome::failed(status.describe());
+            return fail(status.describe());
         }
     }
     const StoreStatus saved = store.saveRow();
     if (saved.isDuplicateKey()) {
-        return {Outcome::Kind::Silent, {}};
+        entry.outcome = RunLogEntry::Outcome::Duplicate;
+    } else if (!saved.ok()) {
+        fail(saved.describe());
     }
-    if (!saved.ok()) {
-        return Outcome::failed(saved.describe());
-    }
-    return {Outcome::Kind::Posted, {}};
 }
 
 }  // namespace
 
 void ParseNoticeFile(const QString& path, const ParseSetup& setup) {
-    const Outcome outcome = Post(path, setup);
-    if (outcome.kind == Outcome::Kind::Failed) {
-        setup.log.append({RunLogEntry::Outcome::Failed, path, outcome.reason});
-    } else if (outcome.kind == Outcome::Kind::Posted) {
-        setup.log.append({RunLogEntry::Outcome::Parsed, path, QString()});
+    RunLogEntry entry{RunLogEntry::Outcome::Parsed, path, QString(), std::nullopt};
+    Post(entry, setup);
+    if (entry.shown()) {
+        setup.log.append(entry);
+    } else {
+        setup.log.passOver(entry);
     }
 }
 

@@ -20,7 +20,7 @@ struct ParseSetup {
 
 /// Posts the notice file at `path`. A saved row gets the "Parsed" entry, a failure the failure
 /// entry with its reason; a file without the notice header and a notice already in the store
-/// add nothing. Never fails toward its caller.
+/// are passed over (RunLogSink::passOver). Never fails toward its caller.
 void ParseNoticeFile(const QString& path, const ParseSetup& setup);
 
 }  // namespace Posting

@@ -17,6 +17,7 @@ public:
     std::optional<qint64> rowCount() override { return std::nullopt; }
     StoreStatus beginBatch() override { return failure_; }
     BatchResult commitBatch() override { return {failure_, {}}; }
+    BatchResult trialCommit() override { return {failure_, {}}; }
     void rollbackBatch() override {}
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>&) override {
         return failure_;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <vector>
@@ -19,14 +20,44 @@ namespace {
 // within a fraction of a second, many enough that commits cost little of the run.
 constexpr int kNoticesPerBatch = 500;
 
-// Holds the log entries of the notices since the last commit. A "Parsed" entry may only be
+// The keys that the batches of a dry run would have added. Each trial commit is rolled back, so
+// the store cannot see them; a later notice with the same key would be a duplicate in a run.
+class DryRunKeys {
+public:
+    /// False when `notice`'s key was added before.
+    bool add(const NoticeFields& notice) {
+        const Key key{notice.registrationId, notice.compuserveId, notice.program};
+        if (keys_.contains(key)) {
+            return false;
+        }
+        keys_.insert(key);
+        return true;
+    }
+
+private:
+    struct Key {
+        QString registrationId;
+        QString compuserveId;
+        QString program;
+
+        friend bool operator==(const Key&, const Key&) = default;
+        friend size_t qHash(const Key& key, size_t seed = 0) {
+            return qHashMulti(seed, key.registrationId, key.compuserveId, key.program);
+        }
+    };
+    QSet<Key> keys_;
+};
+
+// Holds the log entries of the files since the last commit. A "Parsed" entry may only be
 // shown once its row is in the database; if the commit fails, it becomes a failure, and if the
-// commit finds its key taken after all, it is dropped like any duplicate.
+// commit finds its key taken after all, it becomes a duplicate. Every entry is released in the
+// order it came, so that the log follows the listing.
 class BatchLog final : public RunLogSink {
 public:
     BatchLog(RunLogSink& log, RunSummary& summary) : log_(log), summary_(summary) {}
 
     void append(const RunLogEntry& entry) override { pending_.push_back(entry); }
+    void passOver(const RunLogEntry& entry) override { pending_.push_back(entry); }
 
     void release(const BatchResult& commit) {
         size_t save = 0;
@@ -38,24 +69,42 @@ public:
                     entry.outcome = RunLogEntry::Outcome::Failed;
                     entry.reason =
                         QStringLiteral("the row was not committed: ") + commit.status.describe();
-                } else if (!added) {
-                    continue;
+                } else if (!added || (summary_.dryRun && !dryRunKeys_.add(*entry.notice))) {
+                    entry.outcome = RunLogEntry::Outcome::Duplicate;
                 }
             }
-            if (entry.outcome == RunLogEntry::Outcome::Failed) {
-                ++summary_.failures;
+            count(entry.outcome);
+            if (entry.shown()) {
+                log_.append(entry);
             } else {
-                ++summary_.saved;
+                log_.passOver(entry);
             }
-            log_.append(entry);
         }
         pending_.clear();
     }
 
 private:
+    void count(RunLogEntry::Outcome outcome) {
+        switch (outcome) {
+            case RunLogEntry::Outcome::Parsed:
+                ++summary_.saved;
+                break;
+            case RunLogEntry::Outcome::Failed:
+                ++summary_.failures;
+                break;
+            case RunLogEntry::Outcome::Duplicate:
+                ++summary_.duplicates;
+                break;
+            case RunLogEntry::Outcome::NotANotice:
+                ++summary_.notNotices;
+                break;
+        }
+    }
+
     RunLogSink& log_;
     RunSummary& summary_;
     std::vector<RunLogEntry> pending_;
+    DryRunKeys dryRunKeys_;
 };
 
 // Stands between the parser and the store for one run and keeps the batch rules for every
@@ -64,13 +113,14 @@ private:
 // the notices that follow.
 class BatchGuard final : public CustomerStore {
 public:
-    BatchGuard(CustomerStore& store, BatchLog& log) : store_(store), log_(log) {}
+    BatchGuard(CustomerStore& store, BatchLog& log, bool dryRun)
+        : store_(store), log_(log), dryRun_(dryRun) {}
 
     void begin() { begun_ = store_.beginBatch(); }
 
     void commit() {
         if (begun_.ok()) {
-            log_.release(store_.commitBatch());
+            log_.release(dryRun_ ? store_.trialCommit() : store_.commitBatch());
         } else {
             log_.release({begun_, {}});
         }
@@ -96,6 +146,7 @@ public:
     std::optional<qint64> rowCount() override { return store_.rowCount(); }
     StoreStatus beginBatch() override { return store_.beginBatch(); }
     BatchResult commitBatch() override { return store_.commitBatch(); }
+    BatchResult trialCommit() override { return store_.trialCommit(); }
     void rollbackBatch() override { store_.rollbackBatch(); }
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
         return store_.readRows(take);
@@ -104,6 +155,7 @@ public:
 private:
     CustomerStore& store_;
     BatchLog& log_;
+    bool dryRun_;
     StoreStatus begun_;
 };
 
@@ -144,7 +196,8 @@ QStringList NoticeNames(const QString& folder) {
 }  // namespace
 
 QString RunSummary::text() const {
-    return QStringLiteral("Processed %1 new customers : %2 total customers")
+    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
+                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
         .arg(newCustomers())
         .arg(countAfter);
 }
@@ -154,27 +207,42 @@ QString WorkFilePath(const QString& programFolder) {
 }
 
 RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log) {
+                      RunLogSink& log, const PostOptions& options) {
     RunSummary summary;
+    summary.dryRun = options.dryRun;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
     const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
+    summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));
     const NumberReader numbers;
     BatchLog batchLog(log, summary);
-    BatchGuard batch(store, batchLog);
+    BatchGuard batch(store, batchLog, options.dryRun);
     const ParseSetup setup{batch, workFile, numbers, batchLog};
-    for (qsizetype first = 0; first < names.size(); first += kNoticesPerBatch) {
+    RunProgress* const progress = options.progress;
+    if (progress) {
+        progress->advanced(0, summary.listed);
+    }
+    for (qsizetype first = 0; first < names.size() && !summary.stopped; first += kNoticesPerBatch) {
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
             ParseNoticeFile(InFolder(folder, names[i]), setup);
+            if (progress) {
+                progress->advanced(i + 1, summary.listed);
+                if (i + 1 < names.size() && progress->stopRequested()) {
+                    summary.stopped = true;
+                    break;
+                }
+            }
         }
         batch.commit();
     }
     workFile.remove();
-    summary.countAfter = store.rowCount().value_or(0);
+    // A dry run's rows were never kept, so the table holds them only in the count.
+    summary.countAfter =
+        store.rowCount().value_or(0) + (options.dryRun ? summary.newCustomers() : 0);
     return summary;
 }
 

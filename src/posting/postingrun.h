@@ -13,23 +13,53 @@ class CustomerStore;
 
 struct RunSummary {
     bool folderListed = false;  // false when the folder could not be listed at all
-    qint64 saved = 0;           // rows this run added: its saves whose commit succeeded
-    qint64 countAfter = 0;      // the rows in the table after the run; 0 when it cannot be read
-    qint64 failures = 0;        // notices that got the failure line
+    bool dryRun = false;        // nothing was saved; the counts tell what a run would do
+    bool stopped = false;       // stopped on request before the last file: the counts are of the
+                                // files before it
+    qint64 listed = 0;          // the notice files the run found
+    // Every listed file has one of these four outcomes, so they add up to `listed`.
+    qint64 saved = 0;       // rows this run added: its saves whose commit succeeded
+    qint64 duplicates = 0;  // notices whose key was in the table already or earlier in the run
+    qint64 failures = 0;    // notices that got the failure line
+    qint64 notNotices = 0;  // files without the notice header, empty or gone
+    qint64 countAfter = 0;  // the rows in the table after the run; 0 when it cannot be read
 
     /// This run's own rows, whatever other programs add to the table at the same time.
     qint64 newCustomers() const { return saved; }
-    /// "Processed N new customers : M total customers"
+    /// "Processed N new customers : M total customers", or for a dry run
+    /// "Dry run: N new customers : M total customers"
     QString text() const;
+};
+
+// Whoever watches a long run: the window's progress dialog or the command line's progress line.
+// The run calls it from its own thread, after every file.
+class RunProgress {
+public:
+    virtual ~RunProgress() = default;
+    /// `done` of the `listed` files have been through the parser (not yet all committed).
+    virtual void advanced(qint64 done, qint64 listed) = 0;
+    /// Once this says true, the run commits what it saved so far and ends.
+    virtual bool stopRequested() = 0;
+};
+
+// How a run goes; the defaults are the run the window makes.
+struct PostOptions {
+    /// Reads and checks every notice against the store as a run would, and ends each batch with
+    /// a trial commit instead, so that nothing is saved. A key that an earlier batch of the dry
+    /// run would have added counts as a duplicate, as it would in a run.
+    bool dryRun = false;
+    /// Told of every file done and asked whether to stop; none for a run nobody watches.
+    RunProgress* progress = nullptr;
 };
 
 /// The path of the parser's work file in `programFolder`.
 QString WorkFilePath(const QString& programFolder);
 
 /// Posts every "*.plx" notice of `folder` (ordinary files only, the extension in any case, in
-/// name order) into `store`, a store that is not open included. Writes one log entry per saved
-/// or failed notice to `log`, and deletes the work file in `programFolder` at the end.
+/// name order) into `store`, a store that is not open included. Writes one log entry per listed
+/// file to `log`, in name order, each once its batch is committed, and deletes the work file in
+/// `programFolder` at the end.
 RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log);
+                      RunLogSink& log, const PostOptions& options = {});
 
 }  // namespace Posting

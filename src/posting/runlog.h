@@ -1,17 +1,35 @@
-// The run log: one entry per notice that was saved or failed, and the sink that shows it.
+// The run log: one entry per notice file of a run, and the sink that shows it.
 #pragma once
 
 #include <QString>
 
+#include <optional>
+
 namespace Posting {
 
+// What a notice said about who it is for, as far as it could be read.
+struct NoticeFields {
+    QString registrationId;
+    QString compuserveId;
+    QString program;
+    QString name;
+};
+
 struct RunLogEntry {
-    enum class Outcome { Parsed, Failed };
+    enum class Outcome {
+        Parsed,      // its row is saved (in a dry run: would be)
+        Failed,      // it got the failure line
+        Duplicate,   // its key is in the table already, or came earlier in the same run
+        NotANotice,  // no notice header: empty, another kind of file, or gone before it was read
+    };
 
     Outcome outcome = Outcome::Parsed;
     QString path;    // the notice file's path as the run passed it to the parser
-    QString reason;  // why a notice failed; empty for a saved one
+    QString reason;  // why a notice failed; empty otherwise
+    std::optional<NoticeFields> notice;  // once the notice's fields were read
 
+    /// Whether the entry has a line in the run log: only saved and failed notices have one.
+    bool shown() const { return outcome == Outcome::Parsed || outcome == Outcome::Failed; }
     /// The line shown in the run log, without its line end.
     QString line() const;
 };
@@ -20,7 +38,11 @@ struct RunLogEntry {
 class RunLogSink {
 public:
     virtual ~RunLogSink() = default;
+    /// A saved or failed notice: a line of the run log.
     virtual void append(const RunLogEntry& entry) = 0;
+    /// A file that gets no line: a duplicate or not a notice. The run log shows none of these;
+    /// a sink that lists every file, as the command line's JSON does, takes them here.
+    virtual void passOver(const RunLogEntry&) {}
 };
 
 }  // namespace Posting

@@ -113,16 +113,6 @@ void AppendElement(QByteArray& array, const QByteArray& element) {
     array += '"';
 }
 
-QByteArray DecimalText(Currency amount) {
-    const bool negative = amount.tenThousandths < 0;
-    // Through unsigned, so that the smallest amount has a magnitude too.
-    const quint64 magnitude =
-        negative ? 0 - quint64(amount.tenThousandths) : quint64(amount.tenThousandths);
-    QByteArray text = QByteArray::number(magnitude / 10000) + '.' +
-                      QByteArray::number(magnitude % 10000).rightJustified(4, '0');
-    return negative ? '-' + text : text;
-}
-
 QByteArray ElementText(const FieldValue& value) {
     if (const auto* text = std::get_if<QString>(&value)) {
         return text->toUtf8();
@@ -229,7 +219,7 @@ public:
         if (inBatch_) {
             return StoreStatus::success();
         }
-        const BatchResult sent = send();
+        const BatchResult sent = send(Keep::Rows);
         if (!sent.status.ok()) {
             return sent.status;
         }
@@ -259,7 +249,12 @@ public:
 
     BatchResult commitBatch() override {
         inBatch_ = false;
-        return send();
+        return send(Keep::Rows);
+    }
+
+    BatchResult trialCommit() override {
+        inBatch_ = false;
+        return send(Keep::Nothing);
     }
 
     void rollbackBatch() override {
@@ -340,8 +335,11 @@ private:
         return status->ok();
     }
 
-    // Sends the held rows in one statement, which is its own transaction.
-    BatchResult send() {
+    enum class Keep { Rows, Nothing };
+
+    // Sends the held rows in one statement, which is its own transaction, or one that is rolled
+    // back, so that the server decides every duplicate as a commit would and keeps nothing.
+    BatchResult send(Keep keep) {
         BatchResult result;
         std::vector<CustomerRow> rows;
         rows.swap(held_);
@@ -361,7 +359,9 @@ private:
             if (!ensureConnected(&result.status)) {
                 return result;
             }
-            const PgResult inserted = session_.execPrepared(kInsertName, arrays, &result.status);
+            const PgResult inserted =
+                keep == Keep::Rows ? session_.execPrepared(kInsertName, arrays, &result.status)
+                                   : insertAndRollBack(arrays, &result.status);
             if (result.status.ok()) {
                 result.added = AddedRows(rows, inserted.get());
                 return result;
@@ -375,6 +375,21 @@ private:
             }
         }
         return result;
+    }
+
+    PgResult insertAndRollBack(const std::vector<QByteArray>& arrays, StoreStatus* status) {
+        session_.exec("BEGIN", {}, status);
+        if (!status->ok()) {
+            return PgResult(nullptr, &PQclear);
+        }
+        PgResult inserted = session_.execPrepared(kInsertName, arrays, status);
+        StoreStatus ended;
+        session_.exec("ROLLBACK", {}, &ended);
+        if (status->ok() && !ended.ok()) {
+            *status = ended;
+            return PgResult(nullptr, &PQclear);
+        }
+        return inserted;
     }
 
     static std::vector<bool> AddedRows(const std::vector<CustomerRow>& rows, PGresult* inserted) {

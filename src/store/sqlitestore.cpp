@@ -231,6 +231,18 @@ public:
         return result;
     }
 
+    BatchResult trialCommit() override {
+        // The engine told every taken key at its save, so the saves that are left would all add
+        // their rows.
+        BatchResult result{execute(QStringLiteral("ROLLBACK")),
+                           std::vector<bool>(savesInBatch_, true)};
+        if (!result.status.ok()) {
+            result.added.clear();
+        }
+        savesInBatch_ = 0;
+        return result;
+    }
+
     void rollbackBatch() override {
         execute(QStringLiteral("ROLLBACK"));
         savesInBatch_ = 0;

@@ -80,16 +80,50 @@ QString CapitalizeFirst(const QString& text) {
     return text.front().toUpper() + text.mid(1);
 }
 
+namespace {
+
+// Hands `take` each field that ExtractField with folding gives for the field numbers 1 to the
+// number of delimiters + 1, in one pass over `text`: the passes past the last field get the empty
+// text, one for every delimiter that folding absorbed.
+template <typename Take>
+void ForEachFoldedField(const QString& text, QChar delim, Take take) {
+    const qsizetype passes = text.count(delim) + 1;
+    if (passes == 1) {
+        take(QStringView());  // a text without the delimiter has no fields
+        return;
+    }
+    qsizetype given = 0;
+    qsizetype start = 0;
+    for (;;) {
+        qsizetype found = text.indexOf(delim, start);
+        ++given;
+        if (found < 0) {
+            take(QStringView(text).sliced(start));
+            break;
+        }
+        take(QStringView(text).sliced(start, found - start));
+        while (found + 1 < text.size() && text.at(found + 1) == delim) {
+            ++found;
+        }
+        start = found + 1;
+    }
+    for (; given < passes; ++given) {
+        take(QStringView());
+    }
+}
+
+}  // namespace
+
 QString CapitalizeWords(const QString& text, const QString& delim) {
     if (delim.size() != 1) {
         return {};
     }
-    const qsizetype passes = CountOccurrences(text, delim) + 1;
     QString result;
-    for (qsizetype i = 1; i <= passes; ++i) {
-        result += CapitalizeFirst(ExtractField(text, i, delim, true));
+    result.reserve(text.size() + 1);
+    ForEachFoldedField(text, delim.front(), [&](QStringView field) {
+        result += CapitalizeFirst(field.toString());
         result += delim;
-    }
+    });
     return result;
 }
 
@@ -98,16 +132,17 @@ QString InsertField(const QString& newField, const QString& text, qsizetype afte
     if (delim.size() != 1) {
         return {};
     }
-    const qsizetype passes = CountOccurrences(text, delim) + 1;
     QString result;
-    for (qsizetype i = 1; i <= passes; ++i) {
-        result += ExtractField(text, i, delim, true);
+    result.reserve(text.size() + newField.size() + 2);
+    qsizetype field = 0;
+    ForEachFoldedField(text, delim.front(), [&](QStringView value) {
+        result += value;
         result += delim;
-        if (i == afterField) {
+        if (++field == afterField) {
             result += newField;
             result += delim;
         }
-    }
+    });
     return result;
 }
 

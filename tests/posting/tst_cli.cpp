@@ -1,6 +1,7 @@
 // postsw-cli as a user runs it: a copy of the program in a folder of its own, with its database.
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 #include "support/cliprogram.h"
@@ -81,7 +82,9 @@ private slots:
                 folder.toUpper() +
                 "/X\\e[2J\\r.PLX > > >\n"
                 "Processed 1 new customers : 1 total customers\n");
-        QCOMPARE(result.err.count(u'\n'), 1);
+        QCOMPARE(result.err.count(u'\n'), 2);
+        QVERIFY(result.err.endsWith(
+            QStringLiteral("2 files: 1 saved, 0 duplicate, 1 failed, 0 not a notice\n")));
         QVERIFY2(result.err.startsWith(folder + "/x\\e[2J\\r.plx: line 19"),
                  qPrintable(result.err));
         for (const QChar c : result.out + result.err) {
@@ -93,17 +96,85 @@ private slots:
 
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no arguments") << QStringList();
-        QTest::newRow("unknown command") << QStringList{"list", "x"};
-        QTest::newRow("folder missing") << QStringList{"post", "/no/such/folder"};
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("no arguments") << QStringList() << "no command given";
+        QTest::newRow("unknown command") << QStringList{"list", "x"} << "unknown command list";
+        QTest::newRow("folder missing")
+            << QStringList{"post", "/no/such/folder"} << "cannot list the folder";
+        QTest::newRow("unknown option")
+            << QStringList{"makedb", "--force", "x.mdb"} << "Unknown option 'force'";
+        QTest::newRow("too few") << QStringList{"copy", "a.mdb"} << "copy needs FROM TO";
+        QTest::newRow("too many") << QStringList{"post", "a", "b"} << "too many arguments";
+        QTest::newRow("database without location")
+            << QStringList{"post", "x", "--database"} << "Missing value after '--database'";
+        QTest::newRow("database empty")
+            << QStringList{"--database", "", "post", "x"} << "--database needs a location";
+        QTest::newRow("database before makedb")
+            << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database";
+        QTest::newRow("unknown format")
+            << QStringList{"export", "--format", "xml"} << "unknown format xml";
     }
     void usageErrors() {
         QFETCH(QStringList, args);
+        QFETCH(QString, reason);
         CliProgram cli;
         const CliResult result = cli.run(args);
         QCOMPARE(result.exitCode, 2);
-        QVERIFY(!result.err.isEmpty());
+        QVERIFY2(result.err.startsWith("postsw-cli: ") && result.err.contains(reason),
+                 qPrintable(result.err));
         QVERIFY(result.out.isEmpty());
+        QVERIFY(!QFileInfo::exists(cli.folder().path() + QStringLiteral("/x.mdb")));
+    }
+
+    // An argument that starts with a dash is never taken for a name: --help is help wherever
+    // it stands.
+    void helpAndVersion_data() {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("usage");
+        QTest::newRow("--help") << QStringList{"--help"} << "Usage: postsw-cli [options] COMMAND";
+        QTest::newRow("-h") << QStringList{"-h"} << "Usage: postsw-cli [options] COMMAND";
+        QTest::newRow("post --help")
+            << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] FOLDER";
+        QTest::newRow("makedb --help")
+            << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] LOCATION";
+        QTest::newRow("copy -h") << QStringList{"copy", "-h"}
+                                 << "Usage: postsw-cli copy [options] FROM TO";
+        QTest::newRow("export --help")
+            << QStringList{"export", "--help"} << "Usage: postsw-cli export [options]";
+        QTest::newRow("--version") << QStringList{"--version"} << "postsw-cli 1.0\n";
+    }
+    void helpAndVersion() {
+        QFETCH(QStringList, args);
+        QFETCH(QString, usage);
+        CliProgram cli;
+        const CliResult result = cli.run(args);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.startsWith(usage), qPrintable(result.out));
+        QVERIFY(result.err.isEmpty());
+        QCOMPARE(QDir(cli.folder().path()).entryList(QDir::Files | QDir::NoDotAndDotDot),
+                 QStringList{"postsw-cli"});
+    }
+
+    // Options may stand before or after the subcommand's arguments.
+    void optionsAnywhere_data() {
+        QTest::addColumn<bool>("before");
+        QTest::newRow("before the folder") << true;
+        QTest::newRow("after the folder") << false;
+    }
+    void optionsAnywhere() {
+        QFETCH(bool, before);
+        CliProgram cli;
+        ProgramFolder elsewhere;
+        elsewhere.makeDatabase();
+        ProgramFolder notices;
+        WriteFile(notices.path(), "a.plx", Notice().bytes());
+        const QStringList options{"--database", elsewhere.databasePath(), "--dry-run"};
+        const CliResult result =
+            cli.run(before ? QStringList{"post"} + options + QStringList{notices.path()}
+                           : QStringList{"post", notices.path()} + options);
+        QCOMPARE(result.exitCode, 0);
+        QVERIFY2(result.out.endsWith("Dry run: 1 new customers : 1 total customers\n"),
+                 qPrintable(result.out + result.err));
     }
 };
 

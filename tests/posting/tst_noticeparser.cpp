@@ -3,7 +3,9 @@
 #include <QFile>
 #include <QTest>
 
+#ifdef Q_OS_UNIX
 #include <unistd.h>
+#endif
 
 #include "posting/noticeparser.h"
 #include "posting/notopenstore.h"
@@ -163,9 +165,11 @@ private slots:
     }
 
     void unreadableNoticeFails() {
+#ifdef Q_OS_UNIX
         if (geteuid() == 0) {
             QSKIP("file permissions do not bind root");
         }
+#endif
         Bench bench;
         const QString path = bench.write(QStringLiteral("a.plx"), Notice().bytes());
         QFile::setPermissions(path, QFileDevice::Permissions());

@@ -82,6 +82,80 @@ private slots:
         QVERIFY(!QFile::exists(WorkFilePath(run.program.path())));
     }
 
+    // Every listed file has one outcome, passed to the log in listing order, and the counts
+    // add up to the listing.
+    void outcomesAddUpToTheListing() {
+        Run run;
+        run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
+        RecordingLog earlier;
+        run.post(earlier);
+        run.write(QStringLiteral("b.plx"), Notice().withId("B").bytes());
+        Notice bad = Notice().withId("C");
+        bad.copies = " many";
+        run.write(QStringLiteral("c.plx"), bad.bytes());
+        run.write(QStringLiteral("d.plx"), "Subject: no notice here\r\n");
+        run.write(QStringLiteral("e.plx"), QByteArray());
+        run.write(QStringLiteral("f.plx"), Notice().withId("B").bytes());
+
+        RecordingLog log;
+        const RunSummary summary = run.post(log);
+        using O = RunLogEntry::Outcome;
+        QList<O> outcomes;
+        QStringList ids;
+        for (const RunLogEntry& entry : log.listing) {
+            outcomes << entry.outcome;
+            ids << (entry.notice ? entry.notice->registrationId : QStringLiteral("-"));
+        }
+        QCOMPARE(outcomes, (QList<O>{O::Duplicate, O::Parsed, O::Failed, O::NotANotice,
+                                     O::NotANotice, O::Duplicate}));
+        QCOMPARE(ids, (QStringList{"  A", "  B", "-", "-", "-", "  B"}));
+        QCOMPARE(log.listing[1].notice->name, QStringLiteral("  John Smith"));
+        QCOMPARE(summary.listed, 6);
+        QCOMPARE((QList<qint64>{summary.saved, summary.duplicates, summary.failures,
+                                summary.notNotices}),
+                 (QList<qint64>{1, 2, 1, 2}));
+    }
+
+    // A dry run logs what the run then logs, with the same counts, and keeps nothing; a key
+    // twice in the folder, in one batch or in two, counts once.
+    void dryRunPredictsTheRun_data() {
+        QTest::addColumn<bool>("scripted");
+        QTest::newRow("database file") << false;
+        QTest::newRow("duplicates found at the commit") << true;
+    }
+    void dryRunPredictsTheRun() {
+        QFETCH(bool, scripted);
+        Run run;
+        ScriptedStore script;
+        script.findDuplicatesAtCommit();
+        CustomerStore& store = scripted ? static_cast<CustomerStore&>(script) : *run.store;
+        // 1,100 notices over three batches; every fifth has the key of the one 600 before it
+        // or of the one just before it.
+        for (int i = 0; i < 1100; ++i) {
+            const int id = i >= 600 && i % 5 == 0 ? i - 600 : (i % 5 == 1 ? i - 1 : i);
+            run.write(QStringLiteral("n%1.plx").arg(i, 4, 10, QLatin1Char('0')),
+                      Notice().withId(QByteArray::number(id)).bytes());
+        }
+        Notice bad = Notice().withId("X");
+        bad.fee = " free";
+        run.write(QStringLiteral("x.plx"), bad.bytes());
+
+        RecordingLog dryLog;
+        const RunSummary dry =
+            PostFolder(run.notices.path(), store, run.program.path(), dryLog, {.dryRun = true});
+        QCOMPARE(store.rowCount(), qint64(0));
+        QVERIFY(!QFile::exists(WorkFilePath(run.program.path())));
+        RecordingLog realLog;
+        const RunSummary real = PostFolder(run.notices.path(), store, run.program.path(), realLog);
+
+        QCOMPARE(dryLog.lines(), realLog.lines());
+        QCOMPARE(dry.text(), real.text().replace("Processed", "Dry run:"));
+        QCOMPARE((QList<qint64>{dry.listed, dry.saved, dry.duplicates, dry.failures}),
+                 (QList<qint64>{real.listed, real.saved, real.duplicates, real.failures}));
+        QCOMPARE(real.duplicates, 220);
+        QCOMPARE(real.saved + real.duplicates + real.failures + real.notNotices, real.listed);
+    }
+
     void secondRunAddsNothing() {
         Run run;
         for (int i = 0; i < 3; ++i) {
@@ -281,6 +355,7 @@ private slots:
                 afterCommit_();
                 return result;
             }
+            BatchResult trialCommit() override { return real_.trialCommit(); }
             void rollbackBatch() override { real_.rollbackBatch(); }
             StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
                 return real_.readRows(take);

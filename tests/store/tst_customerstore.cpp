@@ -5,17 +5,20 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <QUrl>
 
 #include <limits>
+#include <map>
 #include <memory>
 
 #include "posting/customerstore.h"
 #include "store/storefactory.h"
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
 #include "support/pgtestserver.h"
+#endif
 #include "support/programfolder.h"
 
 using namespace Posting;
-using TestSupport::PgTestServer;
 using TestSupport::ProgramFolder;
 
 namespace {
@@ -76,26 +79,66 @@ bool ExecuteOnFile(const QString& path, const QStringList& statements) {
 
 }  // namespace
 
+// Where one engine keeps its customers for a test: a new location per case.
+class EngineFixture {
+public:
+    virtual ~EngineFixture() = default;
+    virtual bool start(QString* error) = 0;
+    /// A location where nothing is yet: a file that does not exist, a database without tables.
+    virtual QString emptyLocation() = 0;
+    /// Runs SQL at `location` as another program would.
+    virtual bool execute(const QString& location, const QStringList& statements) = 0;
+};
+
+class SqliteFixture final : public EngineFixture {
+public:
+    bool start(QString*) override { return true; }
+    QString emptyLocation() override {
+        folders_.push_back(std::make_unique<ProgramFolder>());
+        return folders_.back()->databasePath();
+    }
+    bool execute(const QString& location, const QStringList& statements) override {
+        return ExecuteOnFile(location, statements);
+    }
+
+private:
+    std::vector<std::unique_ptr<ProgramFolder>> folders_;
+};
+
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+class PostgresFixture final : public EngineFixture {
+public:
+    bool start(QString* error) override { return server_.start(error); }
+    QString emptyLocation() override {
+        const QString name = QStringLiteral("contract%1").arg(++databases_);
+        QString error;
+        if (!server_.createDatabase(name, &error)) {
+            qWarning("%s", qPrintable(error));
+        }
+        return server_.socketUri(name);
+    }
+    bool execute(const QString& location, const QStringList& statements) override {
+        const QString database = QUrl(location).path().mid(1);
+        QString error;
+        if (!server_.execute(database, statements.join(QStringLiteral(";\n")), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return true;
+    }
+
+private:
+    TestSupport::PgTestServer server_;
+    int databases_ = 0;
+};
+#endif
+
 class TestCustomerStore : public QObject {
     Q_OBJECT
 
-    std::unique_ptr<PgTestServer> server_;
-    std::vector<std::unique_ptr<ProgramFolder>> folders_;
-    int databases_ = 0;
+    std::map<QString, std::unique_ptr<EngineFixture>> engines_;
 
-    // A location where nothing is yet: a file that does not exist, a database without tables.
-    QString emptyLocation(const QString& engine) {
-        if (engine == kSqlite) {
-            folders_.push_back(std::make_unique<ProgramFolder>());
-            return folders_.back()->databasePath();
-        }
-        const QString name = QStringLiteral("contract%1").arg(++databases_);
-        QString error;
-        if (!server_->createDatabase(name, &error)) {
-            qWarning("%s", qPrintable(error));
-        }
-        return server_->socketUri(name);
-    }
+    QString emptyLocation(const QString& engine) { return engines_.at(engine)->emptyLocation(); }
 
     QString customerLocation(const QString& engine) {
         const QString location = emptyLocation(engine);
@@ -107,29 +150,34 @@ class TestCustomerStore : public QObject {
     }
 
     bool execute(const QString& engine, const QString& location, const QStringList& statements) {
-        if (engine == kSqlite) {
-            return ExecuteOnFile(location, statements);
-        }
-        QString error;
-        const QString database = QStringLiteral("contract%1").arg(databases_);
-        if (!server_->execute(database, statements.join(QStringLiteral(";\n")), &error)) {
-            qWarning("%s", qPrintable(error));
-            return false;
-        }
-        return true;
+        return engines_.at(engine)->execute(location, statements);
+    }
+
+    static QStringList Engines() {
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+        return {kSqlite, kPostgres};
+#else
+        return {kSqlite};
+#endif
     }
 
     static void addEngines() {
         QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << kSqlite;
-        QTest::newRow("postgres") << kPostgres;
+        for (const QString& engine : Engines()) {
+            QTest::newRow(qPrintable(engine)) << engine;
+        }
     }
 
 private slots:
     void initTestCase() {
-        server_ = std::make_unique<PgTestServer>();
-        QString error;
-        QVERIFY2(server_->start(&error), qPrintable(error));
+        engines_[kSqlite] = std::make_unique<SqliteFixture>();
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+        engines_[kPostgres] = std::make_unique<PostgresFixture>();
+#endif
+        for (const auto& [name, engine] : engines_) {
+            QString error;
+            QVERIFY2(engine->start(&error), qPrintable(name + QStringLiteral(": ") + error));
+        }
     }
 
     void locationWithoutCustomerTableIsNotOpen_data() {
@@ -139,7 +187,7 @@ private slots:
             "Name text, Compuserve_ID text, Company_name text, Address1 text, Address2 text, "
             "Address3 text, Country text, Phone text, Region text, Program text, "
             "Registration_ID text, Number_copies integer, Fee integer");
-        for (const QString& engine : {kSqlite, kPostgres}) {
+        for (const QString& engine : Engines()) {
             // The server folds unquoted names to lower case; the file keeps them.
             const QString table =
                 engine == kSqlite ? QStringLiteral("Customer") : QStringLiteral("\"Customer\"");
@@ -267,6 +315,59 @@ private slots:
         QCOMPARE(store->rowCount(), 33004);
     }
 
+    // A trial commit tells what the commit would add, keeps none of it, and leaves the store
+    // ready for the next batch.
+    void trialCommitKeepsNothing_data() { addEngines(); }
+    void trialCommitKeepsNothing() {
+        QFETCH(QString, engine);
+        const QString location = customerLocation(engine);
+        const auto store = Store::OpenCustomerStore(location);
+        const auto other = Store::OpenCustomerStore(location);
+        QVERIFY(Save(*store, Row("before")).ok());
+        const QStringList ids{"T1", "before", "T2", "T1"};
+        // Whether each save was taken; nothing when one failed for another reason.
+        const auto saveAll = [&]() -> std::vector<bool> {
+            std::vector<bool> kept;
+            for (const QString& id : ids) {
+                const StoreStatus saved = Save(*store, Row(id));
+                if (!saved.ok() && !saved.isDuplicateKey()) {
+                    qWarning("%s", qPrintable(saved.describe()));
+                    return {};
+                }
+                kept.push_back(saved.ok());
+            }
+            return kept;
+        };
+        // Whether each save added its row, whichever way the engine tells a taken key.
+        const auto addedBySave = [](const std::vector<bool>& kept, const BatchResult& result) {
+            QStringList added;
+            size_t next = 0;
+            for (const bool k : kept) {
+                added << (k && result.added.at(next++) ? QStringLiteral("added")
+                                                       : QStringLiteral("taken"));
+            }
+            return added;
+        };
+
+        QVERIFY(store->beginBatch().ok());
+        const std::vector<bool> trialSaves = saveAll();
+        QCOMPARE(trialSaves.size(), size_t(ids.size()));
+        const BatchResult trial = store->trialCommit();
+        QVERIFY2(trial.status.ok(), qPrintable(trial.status.describe()));
+        QCOMPARE(store->rowCount(), 1);
+        QCOMPARE(other->rowCount(), 1);
+        QCOMPARE(ReadAll(*other).size(), size_t(1));
+
+        QVERIFY(store->beginBatch().ok());
+        const std::vector<bool> realSaves = saveAll();
+        const BatchResult committed = store->commitBatch();
+        QVERIFY(committed.status.ok());
+        QCOMPARE(addedBySave(trialSaves, trial), addedBySave(realSaves, committed));
+        QCOMPARE(addedBySave(realSaves, committed),
+                 (QStringList{"added", "taken", "added", "taken"}));
+        QCOMPARE(other->rowCount(), 3);
+    }
+
     // Values go in as parameters and come back exactly as they went in, in posting order.
     void valuesComeBackExactly_data() { addEngines(); }
     void valuesComeBackExactly() {
@@ -299,8 +400,9 @@ private slots:
     void nulCharacter_data() {
         QTest::addColumn<QString>("engine");
         QTest::addColumn<bool>("kept");
-        QTest::newRow("sqlite") << kSqlite << true;
-        QTest::newRow("postgres") << kPostgres << false;
+        for (const QString& engine : Engines()) {
+            QTest::newRow(qPrintable(engine)) << engine << (engine == kSqlite);
+        }
     }
     void nulCharacter() {
         QFETCH(QString, engine);

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <unistd.h>
@@ -170,6 +171,33 @@ private slots:
         QCOMPARE(result.out.count(QStringLiteral("ERROR PARSING")), 3);
         QCOMPARE(result.err.count(QStringLiteral("work file")), 3);
         QCOMPARE(Count(cli.folder().databasePath()), 0);
+    }
+
+    // A database made on a disk that fills up part way is not left half made, nor are the
+    // engine's side files.
+    void makeDatabaseOnAFullDiskLeavesNothing() {
+        if (geteuid() != 0) {
+            QSKIP("mounting a small file system needs root");
+        }
+        QTemporaryDir mountPoint;
+        QVERIFY(mountPoint.isValid());
+        if (QProcess::execute(QStringLiteral("mount"),
+                              {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) != 0) {
+            QSKIP("this machine does not allow mounting a tmpfs");
+        }
+        struct Unmount {
+            QString path;
+            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
+        } unmount{mountPoint.path()};
+        // Leave a single page free: less than an empty database needs.
+        WriteFile(mountPoint.path(), QStringLiteral("filler"), QByteArray(60 * 1024, 'x'));
+        CliProgram cli;
+        const CliResult made =
+            cli.run({"makedb", mountPoint.path() + QStringLiteral("/tavik.mdb")});
+        QCOMPARE(made.exitCode, 2);
+        QVERIFY2(!made.err.isEmpty(), "makedb said nothing");
+        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                 QStringList{QStringLiteral("filler")});
     }
 
     void readOnlyDatabaseFailsEveryNotice() {

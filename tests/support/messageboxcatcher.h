@@ -14,6 +14,7 @@ namespace TestSupport {
 struct SeenMessageBox {
     QString title;
     QString text;
+    QString detailedText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
     bool overrideCursorActive = false;  // whether an application-wide pointer was still set

@@ -10,7 +10,11 @@ namespace TestSupport {
 
 class RecordingLog final : public Posting::RunLogSink {
 public:
-    void append(const Posting::RunLogEntry& entry) override { entries.append(entry); }
+    void append(const Posting::RunLogEntry& entry) override {
+        entries.append(entry);
+        listing.append(entry);
+    }
+    void passOver(const Posting::RunLogEntry& entry) override { listing.append(entry); }
 
     QStringList lines() const {
         QStringList result;
@@ -20,7 +24,8 @@ public:
         return result;
     }
 
-    QList<Posting::RunLogEntry> entries;
+    QList<Posting::RunLogEntry> entries;  // the entries with a line in the run log
+    QList<Posting::RunLogEntry> listing;  // every entry, the passed-over ones too, in order
 };
 
 }  // namespace TestSupport

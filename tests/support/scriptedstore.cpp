@@ -48,6 +48,14 @@ StoreStatus ScriptedStore::beginBatch() {
 }
 
 BatchResult ScriptedStore::commitBatch() {
+    return endBatch(true);
+}
+
+BatchResult ScriptedStore::trialCommit() {
+    return endBatch(false);
+}
+
+BatchResult ScriptedStore::endBatch(bool keep) {
     inBatch_ = false;
     ++commits_;
     BatchResult result;
@@ -56,9 +64,11 @@ BatchResult ScriptedStore::commitBatch() {
         result.status = commitFailures_[commits_];
         return result;
     }
+    QSet<QString> inThisBatch;
     for (const auto& [key, row] : batch_) {
-        const bool added = !committed_.contains(key);
-        if (added) {
+        const bool added = !committed_.contains(key) && !inThisBatch.contains(key);
+        inThisBatch.insert(key);
+        if (added && keep) {
             committed_.insert(key);
             rows_.push_back(row);
         }

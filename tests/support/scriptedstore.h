@@ -19,7 +19,7 @@ public:
     void failBegin(int batch, Posting::StoreStatus status) { beginFailures_[batch] = status; }
     /// The `save`-th saveRow (from 1) fails with `status`.
     void failSave(int save, Posting::StoreStatus status) { saveFailures_[save] = status; }
-    /// The `batch`-th commitBatch (from 1) fails with `status`.
+    /// The `batch`-th commitBatch or trialCommit (from 1) fails with `status`.
     void failCommit(int batch, Posting::StoreStatus status) { commitFailures_[batch] = status; }
     /// Takes every save of a batch and tells at the commit which ones were new.
     void findDuplicatesAtCommit() { duplicatesAtCommit_ = true; }
@@ -34,12 +34,15 @@ public:
     std::optional<qint64> rowCount() override { return committed_.size(); }
     Posting::StoreStatus beginBatch() override;
     Posting::BatchResult commitBatch() override;
+    Posting::BatchResult trialCommit() override;
     void rollbackBatch() override;
     Posting::StoreStatus readRows(
         const std::function<bool(const Posting::CustomerRow&)>& take) override;
 
 private:
     QString keyOfPending() const;
+    /// A commit when `keep`, otherwise a trial commit.
+    Posting::BatchResult endBatch(bool keep);
 
     QMap<int, Posting::StoreStatus> beginFailures_;
     QMap<int, Posting::StoreStatus> saveFailures_;

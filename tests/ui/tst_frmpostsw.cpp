@@ -91,11 +91,13 @@ QString Summary(int added, int total) {
     return QStringLiteral("Processed %1 new customers : %2 total customers").arg(added).arg(total);
 }
 
-void CheckSummaryBox(const SeenMessageBox& box, const QString& text) {
+void CheckSummaryBox(const SeenMessageBox& box, const QString& text,
+                     const QString& details = QString()) {
     QCOMPARE(box.title, QStringLiteral("PROCESSING COMPLETE"));
     QCOMPARE(box.icon, QMessageBox::Information);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.text, text);
+    QCOMPARE(box.detailedText, details);
     QVERIFY(!box.overrideCursorActive);
     QVERIFY(!QApplication::activeModalWidget());
 }
@@ -119,6 +121,9 @@ private slots:
     void typedTextIsClearedByARun();
     void secondRunAddsNothing();
     void storeMissing();
+    void databaseMadeWhileTheWindowIsOpen();
+    void failuresAreExplainedInTheDetails();
+    void folderRemovedBeforeTheRun();
     void aNameCannotFakeALine();
     void startsOnTheCurrentDirectory();
     void drivePickMovesFolderList();
@@ -247,7 +252,9 @@ void TestFrmPostSW::run() {
         before = now;
     });
 
-    CheckSummaryBox(w.post(trigger), Summary(2, 2));
+    CheckSummaryBox(
+        w.post(trigger), Summary(2, 2),
+        folder_ + "/c.plx: line 17 (Number_copies): \"  many\" is not a number in range");
     QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx"), Parsed(folder_ + "/b.plx"),
                                    Failed(folder_ + "/c.plx")}));
     QVERIFY(!edits.isEmpty());
@@ -282,9 +289,49 @@ void TestFrmPostSW::storeMissing() {
     Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
-    CheckSummaryBox(w.post(folder_), Summary(0, 0));
+    CheckSummaryBox(w.post(folder_), Summary(0, 0),
+                    "no customer database is open: no database file " + empty.databasePath() +
+                        "\n" + folder_ + "/a.plx: no customer database is open: no database file " +
+                        empty.databasePath());
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
+}
+
+// The run opens the database when the window could not: no restart is needed.
+void TestFrmPostSW::databaseMadeWhileTheWindowIsOpen() {
+    TestSupport::ProgramFolder later;
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    Window w(later);
+    later.makeDatabase();
+    CheckSummaryBox(w.post(folder_), Summary(1, 1));
+    QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
+}
+
+void TestFrmPostSW::failuresAreExplainedInTheDetails() {
+    WriteFile(folder_, "a.plx", Notice().withId("A").bytes());
+    Notice bad = Notice().withId("B");
+    bad.fee = "  free";
+    WriteFile(folder_, "b.plx", bad.bytes());
+    WriteFile(folder_, "c.plx", "The following shareware has been registered by nobody");
+    Window w(*program_);
+    CheckSummaryBox(w.post(folder_), Summary(1, 1),
+                    folder_ + "/b.plx: line 18 (Fee): \"  free\" is not a number in range\n" +
+                        folder_ + "/c.plx: no colon follows the notice header");
+}
+
+void TestFrmPostSW::folderRemovedBeforeTheRun() {
+    const QString gone = folder_ + "/gone";
+    QVERIFY(QDir().mkpath(gone));
+    Window w(*program_);
+    QVERIFY(w.Dir1->setPath(gone));
+    QVERIFY(QDir(gone).removeRecursively());
+    MessageBoxCatcher catcher;
+    QTest::mouseClick(w.cmdParse, Qt::LeftButton);
+    QVERIFY(catcher.waitClosed());
+    QCOMPARE(catcher.seen().icon, QMessageBox::Warning);
+    QCOMPARE(catcher.seen().text,
+             QStringLiteral("The folder %1 cannot be listed; nothing was posted.").arg(gone));
+    QVERIFY(!QApplication::activeModalWidget());
 }
 
 // Control characters in a name show as pictures, so that the box keeps one line per notice.
@@ -295,7 +342,10 @@ void TestFrmPostSW::aNameCannotFakeALine() {
     WriteFile(folder_, "x\x1b[2J\r.plx", broken.withId("R-2").bytes());
 
     Window w(*program_);
-    CheckSummaryBox(w.post(folder_), Summary(1, 1));
+    CheckSummaryBox(
+        w.post(folder_), Summary(1, 1),
+        folder_ +
+            "/x\u241B[2J\u240D.plx: line 17 (Number_copies): \"  many\" is not a number in range");
     QCOMPARE(
         w.log(),
         QStringList({Parsed(folder_ +

@@ -1,0 +1,92 @@
+#include "cli/commandparser.h"
+
+#include <QCoreApplication>
+
+#include "store/databaselocation.h"
+
+namespace Cli {
+
+QString HelpText(const QCommandLineParser& parser, const QString& command) {
+    QString text = parser.helpText();
+    const QStringList arguments = QCoreApplication::arguments();
+    const QString started = arguments.isEmpty() ? QString() : arguments.constFirst();
+    const QString prefix = QStringLiteral("Usage: ");
+    if (text.startsWith(prefix + started)) {
+        text.replace(prefix.size(), started.size(), command);
+    }
+    return text;
+}
+
+QCommandLineOption DatabaseOption() {
+    return QCommandLineOption(
+        QStringLiteral("database"),
+        QStringLiteral("The customer database: a file path or a postgresql:// URI. Without it, "
+                       "POSTSW_DATABASE, then the key database of postsw.ini beside the "
+                       "program, then tavik.mdb beside it."),
+        QStringLiteral("LOCATION"));
+}
+
+CommandParser::CommandParser(const Invocation& invocation, const QString& description,
+                             Database database)
+    : invocation_(invocation),
+      database_(database),
+      help_({QStringLiteral("h"), QStringLiteral("help")},
+            QStringLiteral("Shows this help and exits.")),
+      databaseOption_(DatabaseOption()) {
+    parser_.setApplicationDescription(description);
+    parser_.addOption(help_);
+    if (database_ == Database::Used) {
+        parser_.addOption(databaseOption_);
+    }
+}
+
+void CommandParser::addArgument(const QString& name, const QString& description) {
+    parser_.addPositionalArgument(name, description);
+    argumentNames_ << name;
+}
+
+QString CommandParser::usage() const {
+    return HelpText(parser_, QStringLiteral("postsw-cli ") + invocation_.arguments.value(0));
+}
+
+int CommandParser::usageError(const QString& reason) const {
+    invocation_.console.report(reason);
+    invocation_.console.err << usage() << Qt::flush;
+    return kExitUsage;
+}
+
+std::optional<int> CommandParser::parse() {
+    // The subcommand's name stands where QCommandLineParser expects the program's.
+    if (!parser_.parse(invocation_.arguments)) {
+        return usageError(parser_.errorText());
+    }
+    if (parser_.isSet(help_)) {
+        invocation_.console.out << usage() << Qt::flush;
+        return kExitOk;
+    }
+    const QString command = invocation_.arguments.value(0);
+    if (database_ == Database::NotUsed && !invocation_.databaseOption.isEmpty()) {
+        return usageError(
+            QStringLiteral("%1 takes its databases as arguments, not --database").arg(command));
+    }
+    if (database_ == Database::Used && parser_.isSet(databaseOption_) &&
+        parser_.value(databaseOption_).isEmpty()) {
+        return usageError(QStringLiteral("--database needs a location"));
+    }
+    const qsizetype given = parser_.positionalArguments().size();
+    if (given != argumentNames_.size()) {
+        return usageError(
+            given < argumentNames_.size()
+                ? QStringLiteral("%1 needs %2").arg(command, argumentNames_.join(u' '))
+                : QStringLiteral("too many arguments for %1").arg(command));
+    }
+    return std::nullopt;
+}
+
+QString CommandParser::databaseLocation() const {
+    const QString option = parser_.isSet(databaseOption_) ? parser_.value(databaseOption_)
+                                                          : invocation_.databaseOption;
+    return Store::DatabaseLocation(invocation_.programFolder, option);
+}
+
+}  // namespace Cli

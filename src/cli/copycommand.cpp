@@ -1,0 +1,47 @@
+// postsw-cli copy: every customer of one database into another, passing over those it holds.
+#include "cli/commands.h"
+#include "posting/customercopy.h"
+#include "store/storefactory.h"
+
+namespace Cli {
+
+int RunCopy(const Invocation& invocation) {
+    CommandParser parser(invocation,
+                         QStringLiteral("Copies every customer from one database into another, "
+                                        "passing over those it holds already."),
+                         CommandParser::Database::NotUsed);
+    parser.addArgument(QStringLiteral("FROM"),
+                       QStringLiteral("The database to copy from: a file path or a URI."));
+    parser.addArgument(QStringLiteral("TO"),
+                       QStringLiteral("The database to copy into: a file path or a URI."));
+    if (const auto done = parser.parse()) {
+        return *done;
+    }
+    const Console& console = invocation.console;
+    const auto from = Store::OpenCustomerStore(parser.arguments()[0]);
+    const auto to = Store::OpenCustomerStore(parser.arguments()[1]);
+    bool opened = true;
+    for (const auto* store : {from.get(), to.get()}) {
+        const Posting::StoreStatus status = store->openStatus();
+        if (!status.ok()) {
+            console.report(status.describe());
+            opened = false;
+        }
+    }
+    if (!opened) {
+        return kExitUsage;
+    }
+    const Posting::CopySummary summary = Posting::CopyCustomers(*from, *to);
+    if (summary.refused > 0) {
+        console.report(QStringLiteral("%1 customers were not copied; the first: %2")
+                           .arg(summary.refused)
+                           .arg(summary.firstRefusal));
+    }
+    if (!summary.status.ok()) {
+        console.report(QStringLiteral("the copy stopped: ") + summary.status.describe());
+    }
+    console.out << summary.text() << Qt::endl;
+    return summary.status.ok() && summary.refused == 0 ? kExitOk : kExitSomeFailed;
+}
+
+}  // namespace Cli
