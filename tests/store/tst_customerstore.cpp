@@ -17,6 +17,7 @@
 #include "support/pgtestserver.h"
 #endif
 #include "support/programfolder.h"
+#include "support/storerows.h"
 
 using namespace Posting;
 using TestSupport::ProgramFolder;
@@ -45,18 +46,6 @@ StoreStatus Save(CustomerStore& store, const CustomerRow& row) {
         }
     }
     return store.saveRow();
-}
-
-std::vector<CustomerRow> ReadAll(CustomerStore& store) {
-    std::vector<CustomerRow> rows;
-    const StoreStatus read = store.readRows([&](const CustomerRow& row) {
-        rows.push_back(row);
-        return true;
-    });
-    if (!read.ok()) {
-        qWarning("reading failed: %s", qPrintable(read.describe()));
-    }
-    return rows;
 }
 
 // Runs SQL on a database file through a connection of its own, as another program would.
@@ -240,7 +229,9 @@ private slots:
         }
     }
 
-    void makeDatabaseRefusesWhatIsThere_data() { addEngines(); }
+    void makeDatabaseRefusesWhatIsThere_data() {
+        addEngines();
+    }
     void makeDatabaseRefusesWhatIsThere() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
@@ -251,7 +242,9 @@ private slots:
         QCOMPARE(Store::OpenCustomerStore(location)->rowCount(), 1);
     }
 
-    void takenKeyIsTheDuplicateKeyFailure_data() { addEngines(); }
+    void takenKeyIsTheDuplicateKeyFailure_data() {
+        addEngines();
+    }
     void takenKeyIsTheDuplicateKeyFailure() {
         QFETCH(QString, engine);
         const auto store = Store::OpenCustomerStore(customerLocation(engine));
@@ -265,7 +258,9 @@ private slots:
         QCOMPARE(store->rowCount(), 2);
     }
 
-    void fieldsRefuseWhatTheyCannotTake_data() { addEngines(); }
+    void fieldsRefuseWhatTheyCannotTake_data() {
+        addEngines();
+    }
     void fieldsRefuseWhatTheyCannotTake() {
         QFETCH(QString, engine);
         const auto store = Store::OpenCustomerStore(customerLocation(engine));
@@ -279,7 +274,9 @@ private slots:
 
     // A batch is committed whole, tells which of its saves were new, and is not seen by
     // another connection before its commit.
-    void batchesCommitWhole_data() { addEngines(); }
+    void batchesCommitWhole_data() {
+        addEngines();
+    }
     void batchesCommitWhole() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
@@ -317,7 +314,9 @@ private slots:
 
     // A trial commit tells what the commit would add, keeps none of it, and leaves the store
     // ready for the next batch.
-    void trialCommitKeepsNothing_data() { addEngines(); }
+    void trialCommitKeepsNothing_data() {
+        addEngines();
+    }
     void trialCommitKeepsNothing() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
@@ -356,7 +355,7 @@ private slots:
         QVERIFY2(trial.status.ok(), qPrintable(trial.status.describe()));
         QCOMPARE(store->rowCount(), 1);
         QCOMPARE(other->rowCount(), 1);
-        QCOMPARE(ReadAll(*other).size(), size_t(1));
+        QCOMPARE(TestSupport::ReadAllRows(*other).size(), size_t(1));
 
         QVERIFY(store->beginBatch().ok());
         const std::vector<bool> realSaves = saveAll();
@@ -369,7 +368,9 @@ private slots:
     }
 
     // Values go in as parameters and come back exactly as they went in, in posting order.
-    void valuesComeBackExactly_data() { addEngines(); }
+    void valuesComeBackExactly_data() {
+        addEngines();
+    }
     void valuesComeBackExactly() {
         QFETCH(QString, engine);
         const auto store = Store::OpenCustomerStore(customerLocation(engine));
@@ -388,7 +389,7 @@ private slots:
         QVERIFY(store->commitBatch().status.ok());
         QVERIFY(Save(*store, Row("R0")).ok());
 
-        const std::vector<CustomerRow> rows = ReadAll(*store);
+        const std::vector<CustomerRow> rows = TestSupport::ReadAllRows(*store);
         QCOMPARE(rows.size(), size_t(3));
         QVERIFY(rows[0] == hostile);
         QVERIFY(rows[1] == small);
