@@ -1,6 +1,8 @@
 #include "store/pgsession.h"
 
 #include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QStringList>
 
 #include <algorithm>
 #include <cerrno>
@@ -229,9 +231,14 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
 }
 
 StoreStatus PgSession::connectionFailure(const QString& what) const {
-    const QString detail = conn_ != nullptr
-                               ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_)).trimmed())
-                               : QStringLiteral("out of memory");
+    // libpq puts its hints on lines of their own; a reason is one line in the run's log.
+    const QString detail =
+        conn_ != nullptr
+            ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_))
+                           .split(u'\n', Qt::SkipEmptyParts)
+                           .replaceInStrings(QRegularExpression(QStringLiteral("^\\s+")), QString())
+                           .join(QStringLiteral("; ")))
+            : QStringLiteral("out of memory");
     return StoreStatus::failure(StoreError::Engine,
                                 detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }
