@@ -424,7 +424,9 @@ std::unique_ptr<CustomerStore> OpenPostgresStore(const QString& uri) {
     auto store = std::make_unique<PostgresStore>(uri);
     const StoreStatus opened = store->open();
     if (!opened.ok()) {
-        return std::make_unique<NotOpenStore>(opened.describe());
+        // A store that is not open says so itself; any other failure keeps its kind and code.
+        return std::make_unique<NotOpenStore>(
+            opened.error == StoreError::NotOpen ? opened.message : opened.describe());
     }
     return store;
 }

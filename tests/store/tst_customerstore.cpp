@@ -220,6 +220,7 @@ private slots:
         QVERIFY2(opened.message.contains(statements.isEmpty() ? QStringLiteral("no ")
                                                               : QStringLiteral("customer")),
                  qPrintable(opened.message));
+        QCOMPARE(opened.describe().count(QStringLiteral("no customer database is open")), 1);
         // Every call then fails with that reason.
         QCOMPARE(Save(*store, Row("R1")).message, opened.message);
         QCOMPARE(store->beginBatch().message, opened.message);
