@@ -420,6 +420,7 @@ private slots:
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("asParameter");
         QTest::addColumn<bool>("rightDatabase");
+        QTest::addColumn<bool>("malformed");
         QTest::addColumn<int>("exitCode");
         const QString wrong = QStringLiteral("wr0ng-%@:pw");
         struct Case {
@@ -427,22 +428,26 @@ private slots:
             QString password;
             bool asParameter;
             bool rightDatabase;
+            // libpq's parser quotes the whole location when a host's bracket is not closed.
+            bool malformed;
         };
         const Case cases[] = {
-            {"right password", kPassword, false, true},
-            {"right password as a parameter", kPassword, true, true},
-            {"wrong password", wrong, false, true},
-            {"wrong password as a parameter", wrong, true, true},
-            {"wrong database", kPassword, false, false},
+            {"right password", kPassword, false, true, false},
+            {"right password as a parameter", kPassword, true, true, false},
+            {"wrong password", wrong, false, true, false},
+            {"wrong password as a parameter", wrong, true, true, false},
+            {"wrong database", kPassword, false, false, false},
+            {"malformed location", kPassword, false, true, true},
+            {"malformed location, password as a parameter", kPassword, true, true, true},
         };
         for (const Case& c : cases) {
-            const bool opens = c.password == kPassword && c.rightDatabase;
+            const bool opens = c.password == kPassword && c.rightDatabase && !c.malformed;
             // makedb refuses the table that is there as it refuses a server it cannot reach.
             for (const auto& [command, exitCode] :
                  {std::pair{"post", opens ? 0 : 1}, {"makedb", 2}, {"copy", opens ? 0 : 2}}) {
                 QTest::addRow("%s %s", command, c.tag)
                     << QString::fromLatin1(command) << c.password << c.asParameter
-                    << c.rightDatabase << exitCode;
+                    << c.rightDatabase << c.malformed << exitCode;
             }
         }
     }
@@ -451,6 +456,7 @@ private slots:
         QFETCH(QString, password);
         QFETCH(bool, asParameter);
         QFETCH(bool, rightDatabase);
+        QFETCH(bool, malformed);
         QFETCH(int, exitCode);
         const QString database = newDatabase(kRole);
         const QString tableAt = server_->tcpUri(database, kRole, kPassword);
@@ -463,6 +469,9 @@ private slots:
             uri = QStringLiteral("postgresql://%1@127.0.0.1:%2/%3?password=%4")
                       .arg(kRole, QString::number(server_->port()), target,
                            QString::fromLatin1(QUrl::toPercentEncoding(password)));
+        }
+        if (malformed) {
+            uri.replace(QStringLiteral("@127.0.0.1"), QStringLiteral("@[127.0.0.1"));
         }
         CliProgram cli;
         cli.folder().makeDatabase();
