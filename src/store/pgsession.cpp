@@ -77,6 +77,13 @@ StoreError KindOf(const QByteArray& sqlState) {
     return StoreError::Engine;
 }
 
+// libpq's own failures carry no SQLSTATE; class 08 is a failed connection, and 57P01 to 57P03
+// a server that is shutting down, has crashed or is still starting.
+bool IsConnectionLoss(const QByteArray& sqlState) {
+    return sqlState.isEmpty() || sqlState.startsWith("08") || sqlState == "57P01" ||
+           sqlState == "57P02" || sqlState == "57P03";
+}
+
 }  // namespace
 
 PgSession::PgSession(QString uri) : uri_(std::move(uri)) {
@@ -217,12 +224,15 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
         *status = StoreStatus::success();
         return owned;
     }
-    if (result == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+    const QByteArray sqlState =
+        result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : QByteArray();
+    if (PQstatus(conn_) != CONNECTION_OK || IsConnectionLoss(sqlState)) {
         *status = connectionFailure(
             QStringLiteral("the connection to %1 was lost").arg(displayLocation()));
+        // libpq may still call the connection good until it reads from it again.
+        disconnect();
         return PgResult(nullptr, &PQclear);
     }
-    const QByteArray sqlState = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const QString message =
         scrubbed(QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)));
     *status = StoreStatus::failure(KindOf(sqlState), message,

@@ -230,10 +230,7 @@ public:
 
     std::optional<qint64> rowCount() override {
         StoreStatus status;
-        if (!ensureConnected(&status)) {
-            return std::nullopt;
-        }
-        const PgResult count = session_.exec("SELECT count(*) FROM \"Customer\"", {}, &status);
+        const PgResult count = execOnAnyConnection("SELECT count(*) FROM \"Customer\"", &status);
         if (!status.ok()) {
             return std::nullopt;
         }
@@ -263,10 +260,6 @@ public:
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        StoreStatus status;
-        if (!ensureConnected(&status)) {
-            return status;
-        }
         // A cursor hands the rows over a thousand at a time; amounts come as decimal text,
         // since they are exact there.
         QStringList columns;
@@ -279,7 +272,8 @@ public:
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
                 .arg(columns.join(QStringLiteral(", ")),
                      hasPostingOrder_ ? QStringLiteral(" ORDER BY \"Posted\"") : QString());
-        session_.exec("BEGIN", {}, &status);
+        StoreStatus status;
+        execOnAnyConnection("BEGIN", &status);
         if (status.ok()) {
             session_.exec(select.toUtf8().constData(), {}, &status);
         }
@@ -333,6 +327,22 @@ private:
             *status = prepareSession();
         }
         return status->ok();
+    }
+
+    // Runs `sql`, a statement that can start over on its own, and runs it once more on a new
+    // connection when the old one turns out to be lost: a connection that the server dropped
+    // while the store was idle (a restart, an idle timeout) shows only when it is used.
+    PgResult execOnAnyConnection(const char* sql, StoreStatus* status) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!ensureConnected(status)) {
+                break;
+            }
+            PgResult result = session_.exec(sql, {}, status);
+            if (status->ok() || session_.connected()) {
+                return result;
+            }
+        }
+        return PgResult(nullptr, &PQclear);
     }
 
     enum class Keep { Rows, Nothing };

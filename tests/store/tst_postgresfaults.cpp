@@ -296,19 +296,22 @@ private slots:
         QCOMPARE(rows(databaseOf(uri)), 0);
     }
 
-    // The server stops at once, as in a crash, right after the first batch's commit. No
-    // statement is on its way then, so no acknowledgement can be lost: the rows on the server
-    // are exactly the "Parsed" lines. A batch is only failed when the server is still away at
-    // its commit, and the store connects again as soon as it is back.
+    // The server stops at once, as in a crash, right after a batch's commit. No statement is
+    // on its way then, so no acknowledgement can be lost: the rows on the server are exactly the
+    // "Parsed" lines. A batch is only failed when the server is still away at its commit, and
+    // the store connects again as soon as it is back, for the summary's count too.
     void serverLostPartWay_data() {
+        QTest::addColumn<int>("stopAfter");
         QTest::addColumn<bool>("backAtFirstFailure");
         QTest::addColumn<bool>("backAtOnce");
         QTest::addColumn<int>("failures");
-        QTest::newRow("away for the rest of the run") << false << false << 4500;
-        QTest::newRow("back after one failed batch") << true << false << 500;
-        QTest::newRow("back before the next batch") << false << true << 0;
+        QTest::newRow("away for the rest of the run") << 500 << false << false << 4500;
+        QTest::newRow("back after one failed batch") << 500 << true << false << 500;
+        QTest::newRow("back before the next batch") << 500 << false << true << 0;
+        QTest::newRow("back before the count") << 5000 << false << true << 0;
     }
     void serverLostPartWay() {
+        QFETCH(int, stopAfter);
         QFETCH(bool, backAtFirstFailure);
         QFETCH(bool, backAtOnce);
         QFETCH(int, failures);
@@ -317,7 +320,7 @@ private slots:
         ProgramFolder notices;
         WriteNotices(notices.path(), 5000);
         const auto store = Store::OpenCustomerStore(uri);
-        ServerOutage outage(*server_, 500, [&](const RunLogEntry& entry) {
+        ServerOutage outage(*server_, stopAfter, [&](const RunLogEntry& entry) {
             return backAtOnce ||
                    (backAtFirstFailure && entry.outcome == RunLogEntry::Outcome::Failed);
         });
@@ -336,15 +339,18 @@ private slots:
                          qPrintable(entry.reason));
             }
         }
-        // The failures are the batches sent while the server was away, from the second on.
+        // The failures are the batches sent while the server was away, from the stop on.
         QSet<int> failedBatches;
-        for (int id = 500; id < 500 + failures; ++id) {
+        for (int id = stopAfter; id < stopAfter + failures; ++id) {
             failedBatches.insert(id);
         }
         QCOMPARE(NoticeIds(entries, RunLogEntry::Outcome::Failed), failedBatches);
         const QString database = databaseOf(uri);
         QCOMPARE(registrationIds(database), NoticeIds(entries, RunLogEntry::Outcome::Parsed));
         QCOMPARE(lost.newCustomers(), 5000 - failures);
+        if (backAtFirstFailure || backAtOnce) {
+            QCOMPARE(lost.text(), kSummary.arg(5000 - failures).arg(5000 - failures).trimmed());
+        }
 
         RecordingLog next;
         const RunSummary again = PostFolder(notices.path(), *store, program.path(), next);
