@@ -2,7 +2,6 @@
 // from other machines, a server that is down or goes away part way, passwords in the location,
 // the server's own notices, and copies between a file and a server. One server serves every
 // case; each case has databases of its own on it.
-#include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
