@@ -11,6 +11,7 @@
 #include "posting/customerstore.h"
 #include "posting/noticeparser.h"
 #include "posting/numberreader.h"
+#include "posting/undecodablenames.h"
 #include "posting/workfile.h"
 
 namespace Posting {
@@ -164,13 +165,21 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
-// The names of the folder's notice files, in name order ignoring case as QDir sorts them. Only
-// the names are kept: a full listing holds on to a kilobyte of file details per file, which
-// makes a folder of a hundred thousand notices cost a hundred megabytes.
-QStringList NoticeNames(const QString& folder) {
+// A listed notice file by name. One whose name is not valid UTF-8 is listed under the name with
+// U+FFFD for those bytes, which cannot open it: it gets the failure line, so that the run counts
+// it and the user learns of it, instead of passing over it unseen.
+struct ListedName {
+    QString name;
+    bool decodable = true;
+};
+
+// The folder's notice files, in name order ignoring case as QDir sorts them. Only the names are
+// kept: a full listing holds on to a kilobyte of file details per file, which makes a folder of
+// a hundred thousand notices cost a hundred megabytes.
+QList<ListedName> NoticeNames(const QString& folder) {
     struct Entry {
         QString key;
-        QString name;
+        ListedName listed;
     };
     std::vector<Entry> entries;
     QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
@@ -178,17 +187,21 @@ QStringList NoticeNames(const QString& folder) {
         it.next();
         QString name = it.fileName();
         QString key = name.toLower();
-        entries.push_back({std::move(key), std::move(name)});
+        entries.push_back({std::move(key), {std::move(name)}});
+    }
+    for (QString& name : UndecodableNoticeNames(folder)) {
+        QString key = name.toLower();
+        entries.push_back({std::move(key), {std::move(name), false}});
     }
     // Names that differ in case only come in a fixed order, not in the sort's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
+        return order != 0 ? order < 0 : a.listed.name < b.listed.name;
     });
-    QStringList names;
+    QList<ListedName> names;
     names.reserve(qsizetype(entries.size()));
     for (Entry& entry : entries) {
-        names.push_back(std::move(entry.name));
+        names.push_back(std::move(entry.listed));
     }
     return names;
 }
@@ -212,7 +225,8 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     summary.dryRun = options.dryRun;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
+    const QList<ListedName> names =
+        summary.folderListed ? NoticeNames(folder) : QList<ListedName>();
     summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));
@@ -228,7 +242,15 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            ParseNoticeFile(InFolder(folder, names[i]), setup);
+            const QString path = InFolder(folder, names[i].name);
+            if (names[i].decodable) {
+                ParseNoticeFile(path, setup);
+            } else {
+                batchLog.append({RunLogEntry::Outcome::Failed, path,
+                                 QStringLiteral("the file name is not valid UTF-8; rename the file "
+                                                "to post it"),
+                                 std::nullopt});
+            }
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < names.size() && progress->stopRequested()) {

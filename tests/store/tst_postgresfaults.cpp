@@ -241,6 +241,7 @@ private slots:
         const QString uri = customerDatabase();
         const QString database = databaseOf(uri);
         const CliProgram machines[2];
+        QVERIFY(machines[0].isReady() && machines[1].isReady());
         const ProgramFolder folders[2];
         WriteNotices(folders[0].path(), firstCount);
         WriteNotices(folders[1].path(), 2000 - secondFrom, secondFrom);
@@ -249,7 +250,7 @@ private slots:
         QVERIFY2(gate.close(*server_, database, &error), qPrintable(error));
         QProcess runs[2];
         for (int i = 0; i < 2; ++i) {
-            machines[i].start(runs[i], {"--database", uri, "post", folders[i].path()});
+            QVERIFY(machines[i].start(runs[i], {"--database", uri, "post", folders[i].path()}));
         }
         QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 2, 30000);
         gate.open();
@@ -284,7 +285,9 @@ private slots:
         ProgramFolder notices;
         WriteNotices(notices.path(), 3);
         server_->stop();
-        const CliResult result = CliProgram().run({"--database", uri, "post", notices.path()});
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        const CliResult result = cli.run({"--database", uri, "post", notices.path()});
         QString error;
         QVERIFY2(server_->restart(&error), qPrintable(error));
 
@@ -390,8 +393,9 @@ private slots:
         ProgramFolder notices;
         WriteNotices(notices.path(), 5000);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         QProcess run;
-        cli.start(run, {"--database", uri, "post", notices.path()});
+        QVERIFY(cli.start(run, {"--database", uri, "post", notices.path()}));
         QTRY_VERIFY_WITH_TIMEOUT(run.bytesAvailable() > 0 || run.state() == QProcess::NotRunning,
                                  60000);
         server_->stop(true);
@@ -479,7 +483,8 @@ private slots:
             uri.replace(QStringLiteral("@127.0.0.1"), QStringLiteral("@[127.0.0.1"));
         }
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         WriteNotices(notices.path(), 2);
         QStringList args;
@@ -526,6 +531,7 @@ private slots:
                  qPrintable(error));
         const QString uri = server_->socketUri(database);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const CliResult made = cli.run({"makedb", uri});
         QCOMPARE(made.exitCode, 0);
         QCOMPARE(made.err, QString());
@@ -545,7 +551,7 @@ private slots:
         QCOMPARE(posted.exitCode, 0);
         QCOMPARE(posted.err,
                  QStringLiteral("2 files: 2 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
-        cli.folder().makeDatabase();
+        QVERIFY(cli.folder().makeDatabase());
         const CliResult copied = cli.run({"copy", uri, cli.folder().databasePath()});
         QCOMPARE(copied.exitCode, 0);
         QCOMPARE(copied.err, QString());
@@ -559,6 +565,7 @@ private slots:
                             QStringLiteral("?sslmode=verify-full&sslrootcert=") +
                             server_->tlsCertPath();
         CliProgram cli;
+        QVERIFY(cli.isReady());
         QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
         ProgramFolder notices;
         WriteNotices(notices.path(), 1);
@@ -571,7 +578,8 @@ private slots:
     // copying again adds nothing.
     void copyToTheServerAndBack() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         const QString file = cli.folder().databasePath();
         ProgramFolder notices;
         Notice plain;
@@ -625,7 +633,8 @@ private slots:
     void copyRefusesAStoreThatCannotBeOpened() {
         QFETCH(bool, serverIsSource);
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         const QString missing = server_->socketUri(QStringLiteral("nosuchdb"));
         const QString file = cli.folder().databasePath();
         const CliResult result = cli.run(serverIsSource ? QStringList{"copy", missing, file}
@@ -649,6 +658,7 @@ private slots:
         const QString database = newDatabase();
         const QString uri = server_->socketUri(database);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         if (table.isEmpty()) {
             QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
             ProgramFolder notices;
