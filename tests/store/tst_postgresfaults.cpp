@@ -53,9 +53,22 @@ QStringList FailedNames(const QString& out) {
     return NamesOnLines(out, QLatin1String("< < < ERROR PARSING "), QLatin1String(" > > >"));
 }
 
-// The registration ID of a notice that WriteNotices wrote, from its file's name or path.
+// The registration ID of a notice that this test wrote: the number that ends its file's name.
 int NoticeId(const QString& path) {
-    return QFileInfo(path).baseName().mid(1).toInt();
+    static const QRegularExpression trailingNumber(QStringLiteral("(\\d+)$"));
+    return trailingNumber.match(QFileInfo(path).baseName()).captured(1).toInt();
+}
+
+// The notices 0 to `count` - 1 (a multiple of a batch) as WriteNotices writes them, but each
+// batch of a run listed the other way round: a run over them inserts the same keys at the same
+// time as a run over WriteNotices, in the opposite order.
+void WriteNoticesBackwardsInEachBatch(const QString& folder, int count) {
+    const int batch = 500;
+    for (int id = 0; id < count; ++id) {
+        const int listed = id / batch * batch + (batch - 1 - id % batch);
+        WriteFile(folder, QStringLiteral("r%1-%2.plx").arg(listed, 5, 10, QLatin1Char('0')).arg(id),
+                  Notice().withId(QByteArray::number(id)).bytes());
+    }
 }
 
 QSet<int> NoticeIds(const QStringList& paths) {
@@ -226,25 +239,33 @@ private slots:
     }
 
     // Two machines post at once: every notice is stored once and claimed by one run alone,
-    // whether they post the same folder or folders that share some notices. Both runs are held
-    // at their first insert until both are there, so that they meet on the same keys at the
+    // whether they post the same folder, folders that share some notices, or the same notices
+    // in opposite orders, where writers that insert in their listing order deadlock. Both runs are
+    // held at their first insert until both are there, so that they meet on the same keys at the
     // same moment instead of one running a batch ahead of the other.
     void twoRunsAtOnceStoreEveryNoticeOnce_data() {
         QTest::addColumn<int>("firstCount");
         QTest::addColumn<int>("secondFrom");
-        QTest::newRow("the same folder") << 2000 << 0;
-        QTest::newRow("overlapping folders") << 1500 << 500;
+        QTest::addColumn<bool>("secondBackwards");
+        QTest::newRow("the same folder") << 2000 << 0 << false;
+        QTest::newRow("overlapping folders") << 1500 << 500 << false;
+        QTest::newRow("opposite orders") << 2000 << 0 << true;
     }
     void twoRunsAtOnceStoreEveryNoticeOnce() {
         QFETCH(int, firstCount);
         QFETCH(int, secondFrom);
+        QFETCH(bool, secondBackwards);
         const QString uri = customerDatabase();
         const QString database = databaseOf(uri);
         const CliProgram machines[2];
         QVERIFY(machines[0].isReady() && machines[1].isReady());
         const ProgramFolder folders[2];
         WriteNotices(folders[0].path(), firstCount);
-        WriteNotices(folders[1].path(), 2000 - secondFrom, secondFrom);
+        if (secondBackwards) {
+            WriteNoticesBackwardsInEachBatch(folders[1].path(), 2000);
+        } else {
+            WriteNotices(folders[1].path(), 2000 - secondFrom, secondFrom);
+        }
         InsertGate gate;
         QString error;
         QVERIFY2(gate.close(*server_, database, &error), qPrintable(error));
@@ -255,7 +276,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(gate.waiting(), 2, 30000);
         gate.open();
 
-        QSet<QString> parsed;
+        QSet<int> parsed;
         qint64 lastTotal = 0;
         for (QProcess& run : runs) {
             QVERIFY(run.waitForFinished(60000));
@@ -263,8 +284,8 @@ private slots:
             QCOMPARE(run.exitCode(), 0);
             const QStringList names = ParsedNames(out);
             for (const QString& name : names) {
-                QVERIFY2(!parsed.contains(name), qPrintable(name));
-                parsed.insert(name);
+                QVERIFY2(!parsed.contains(NoticeId(name)), qPrintable(name));
+                parsed.insert(NoticeId(name));
             }
             const QRegularExpressionMatch summary =
                 QRegularExpression(QStringLiteral("Processed (\\d+) new customers : (\\d+) total "
