@@ -110,12 +110,7 @@ class TestCliRun : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(big_.isValid());
-        for (int i = 0; i < kBigFolder; ++i) {
-            const QByteArray id = "R-" + QByteArray::number(i);
-            TestSupport::WriteFile(big_.path(),
-                                   QStringLiteral("%1.plx").arg(i, 5, 10, QLatin1Char('0')),
-                                   Notice().withId(id).bytes());
-        }
+        TestSupport::WriteNotices(big_.path(), kBigFolder);
     }
 
     // The line shows where a person watches and nowhere else, unless asked for. It is wiped
@@ -157,7 +152,7 @@ private slots:
         QCOMPARE(run.err.contains(line), shown);
         QStringList log;
         for (int i = 0; i < kBigFolder; ++i) {
-            log << QStringLiteral("Parsed %1/%2.plx ! ! !")
+            log << QStringLiteral("Parsed %1/n%2.plx ! ! !")
                        .arg(big_.path())
                        .arg(i, 5, 10, QLatin1Char('0'));
         }

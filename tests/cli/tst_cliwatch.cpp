@@ -228,6 +228,27 @@ private slots:
         QVERIFY(watch.out().endsWith(Summary(1, 2) + Summary(2, 2)));
     }
 
+    // A name that is not valid UTF-8 cannot be opened, nor read to see whether it is still: it
+    // gets its failure line once, when it appears, and not again at every rescan.
+    void aNameThatIsNotUtf8FailsOnce() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder notices;
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", "--rescan", "1", notices.path()}));
+        QVERIFY(watch.waitForOut(Summary(0, 0)));
+        TestSupport::ByteNamedFile undecodable{notices.path(), "k\xff\xfe.plx"};
+        QVERIFY(undecodable.write(Notice().withId("K").bytes()));
+        const QString shown = notices.path() + QStringLiteral("/k\uFFFD\uFFFD.plx");
+        QVERIFY(watch.waitForOut(Failed(shown) + Summary(0, 0)));
+        QThread::msleep(2500);  // two rescans more
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.out().count(Failed(shown)), 1);
+        QVERIFY(watch.err().contains(shown + ": the file name is not valid UTF-8"));
+        QVERIFY(watch.err().endsWith("1 files: 0 saved, 0 duplicate, 1 failed, 0 not a notice\n"));
+    }
+
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
     // The store stays open between arrivals; while the server is away the arrivals wait, and
     // once it is back they are posted, none of them failed.
