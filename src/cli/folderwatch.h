@@ -33,7 +33,8 @@ public:
     void retryLater(const QStringList& names);
 
 signals:
-    /// Files that arrived or changed and have been still since for the settle time.
+    /// Files that arrived or changed and have been still since for the settle time, and names
+    /// that are not valid UTF-8 as soon as they appear, since nothing can be read of them.
     void settled(const QList<Posting::ListedName>& names);
 
 private:
