@@ -185,7 +185,7 @@ private slots:
         QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         WatchRun watch;
-        QVERIFY(watch.start(cli, {"--settle", "300", notices.path()}));
+        QVERIFY(watch.start(cli, {"--settle", "500", notices.path()}));
         QVERIFY(watch.waitForOut(Summary(0, 0)));
         const QString path = WriteFile(notices.path(), "f.plx", first);
         QVERIFY(watch.waitForErr("1 files: 0 saved"));
