@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "benchreport.h"
+#include "exportbench.h"
 #include "floorrun.h"
 #include "noticegenerator.h"
 #include "peakmemory.h"
@@ -81,8 +82,9 @@ private:
 };
 
 Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 expectNew,
-                            const QString& location = QString()) {
-    const Bench::RunResult run = Bench::TimePostingRun(data, program, location);
+                            const QString& location = QString(),
+                            const Posting::PostOptions& options = {}) {
+    const Bench::RunResult run = Bench::TimePostingRun(data, program, location, options);
     if (!run.opened || run.newCustomers != expectNew || run.failures != 0 ||
         run.logLines != expectNew) {
         Fail(QStringLiteral("the run over %1 posted %2 new customers with %3 failures and %4 log "
@@ -94,6 +96,18 @@ Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 
                  .arg(expectNew));
     }
     return run;
+}
+
+qint64 CheckedExport(const QString& program, const QString& format, const QString& output,
+                     qint64 rows) {
+    const Bench::ExportResult exported = Bench::TimeExport(program, format, output, rows);
+    if (!exported.written) {
+        Fail(QStringLiteral("the %1 export of %2 rows into %3 failed or came out short")
+                 .arg(format)
+                 .arg(rows)
+                 .arg(output));
+    }
+    return exported.nanoseconds;
 }
 
 Bench::WindowRunResult CheckedWindowRun(const QString& data, const QString& program, int notices) {
@@ -152,7 +166,8 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     const QString floorWorkFile = Posting::WorkFilePath(floorFolder);
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
-    std::vector<qint64> floors, newRuns, againRuns, windowRuns, serverNewRuns, serverAgainRuns;
+    std::vector<qint64> floors, newRuns, dryRuns, againRuns, windowRuns, serverNewRuns,
+        serverAgainRuns;
     size_t windowDialogs = 0;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
@@ -160,6 +175,10 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
             Fail(QStringLiteral("the floor read %1 notices of %2").arg(floor.notices).arg(notices));
         }
         floors.push_back(floor.nanoseconds);
+        // The dry run of the same folder into a database as empty as run 1's.
+        dryRuns.push_back(
+            CheckedRun(data, scratch.newProgramFolder(), notices, QString(), {.dryRun = true})
+                .nanoseconds);
         const QString program = scratch.newProgramFolder();
         const Bench::RunResult fresh = CheckedRun(data, program, notices);
         newRuns.push_back(fresh.nanoseconds);
@@ -179,6 +198,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     }
     figures.floorNs = Median(floors);
     figures.newRunNs = Median(newRuns);
+    figures.dryRunNs = Median(dryRuns);
     figures.againRunNs = Median(againRuns);
     if (!windowRuns.empty()) {
         figures.windowRunNs = Median(windowRuns);
@@ -192,6 +212,19 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     const QString program = scratch.newProgramFolder();
     figures.newPeakBytes = Bench::ChildPeakBytes({program, data, QString::number(notices)});
     figures.againPeakBytes = Bench::ChildPeakBytes({program, data, QStringLiteral("0")});
+
+    // The export reads back the N customers that these runs posted.
+    const QString output = scratch.path(QStringLiteral("export-%1").arg(notices));
+    std::vector<qint64> csvExports, jsonExports;
+    for (int rep = 0; rep < figures.repetitions; ++rep) {
+        csvExports.push_back(CheckedExport(program, QStringLiteral("csv"), output, notices));
+        jsonExports.push_back(CheckedExport(program, QStringLiteral("json"), output, notices));
+    }
+    figures.csvExportNs = Median(csvExports);
+    figures.jsonExportNs = Median(jsonExports);
+    figures.exportPeakBytes =
+        Bench::ChildPeakBytes({program, QStringLiteral("--export"), QStringLiteral("csv"), output,
+                               QString::number(notices)});
     return figures;
 }
 

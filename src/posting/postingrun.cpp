@@ -11,6 +11,7 @@
 #include "posting/customerstore.h"
 #include "posting/noticeparser.h"
 #include "posting/numberreader.h"
+#include "posting/undecodablenames.h"
 #include "posting/workfile.h"
 
 namespace Posting {
@@ -81,6 +82,7 @@ public:
             }
         }
         pending_.clear();
+        log_.batchEnded();
     }
 
 private:
@@ -164,55 +166,39 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
-// The names of the folder's notice files, in name order ignoring case as QDir sorts them. Only
-// the names are kept: a full listing holds on to a kilobyte of file details per file, which
-// makes a folder of a hundred thousand notices cost a hundred megabytes.
-QStringList NoticeNames(const QString& folder) {
+// In name order ignoring case, as QDir sorts them.
+QList<ListedName> SortedNames(QList<ListedName> unsorted) {
     struct Entry {
         QString key;
-        QString name;
+        ListedName listed;
     };
     std::vector<Entry> entries;
-    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        QString name = it.fileName();
-        QString key = name.toLower();
-        entries.push_back({std::move(key), std::move(name)});
+    entries.reserve(size_t(unsorted.size()));
+    for (ListedName& listed : unsorted) {
+        QString key = listed.name.toLower();
+        entries.push_back({std::move(key), std::move(listed)});
     }
+    QList<ListedName>().swap(unsorted);
     // Names that differ in case only come in a fixed order, not in the sort's.
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
         const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
+        return order != 0 ? order < 0 : a.listed.name < b.listed.name;
     });
-    QStringList names;
+    QList<ListedName> names;
     names.reserve(qsizetype(entries.size()));
     for (Entry& entry : entries) {
-        names.push_back(std::move(entry.name));
+        names.push_back(std::move(entry.listed));
     }
     return names;
 }
 
-}  // namespace
-
-QString RunSummary::text() const {
-    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
-                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
-        .arg(newCustomers())
-        .arg(countAfter);
-}
-
-QString WorkFilePath(const QString& programFolder) {
-    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
-}
-
-RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log, const PostOptions& options) {
+RunSummary PostSortedNames(const QString& folder, const QList<ListedName>& names,
+                           CustomerStore& store, const QString& programFolder, RunLogSink& log,
+                           const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
     summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));
@@ -228,7 +214,15 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            ParseNoticeFile(InFolder(folder, names[i]), setup);
+            const QString path = InFolder(folder, names[i].name);
+            if (names[i].decodable) {
+                ParseNoticeFile(path, setup);
+            } else {
+                batchLog.append({RunLogEntry::Outcome::Failed, path,
+                                 QStringLiteral("the file name is not valid UTF-8; rename the file "
+                                                "to post it"),
+                                 std::nullopt});
+            }
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < names.size() && progress->stopRequested()) {
@@ -244,6 +238,44 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     summary.countAfter =
         store.rowCount().value_or(0) + (options.dryRun ? summary.newCustomers() : 0);
     return summary;
+}
+
+}  // namespace
+
+QString RunSummary::text() const {
+    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
+                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
+        .arg(newCustomers())
+        .arg(countAfter);
+}
+
+QString WorkFilePath(const QString& programFolder) {
+    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
+}
+
+// Only the names are kept: a full listing holds on to a kilobyte of file details per file, which
+// makes a folder of a hundred thousand notices cost a hundred megabytes.
+QList<ListedName> NoticeFileNames(const QString& folder) {
+    QList<ListedName> names;
+    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        names.push_back({it.fileName()});
+    }
+    for (QString& name : UndecodableNoticeNames(folder)) {
+        names.push_back({std::move(name), false});
+    }
+    return SortedNames(std::move(names));
+}
+
+RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
+                      RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, NoticeFileNames(folder), store, programFolder, log, options);
+}
+
+RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
+                     const QString& programFolder, RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, SortedNames(names), store, programFolder, log, options);
 }
 
 }  // namespace Posting

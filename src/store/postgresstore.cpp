@@ -20,8 +20,8 @@ namespace {
 using namespace Posting;
 
 constexpr char kInsertName[] = "postsw_insert";
-// A batch that the server chose as a deadlock victim, or that met a lock it could not wait
-// for, is sent again this many times before its notices fail.
+// A batch that the server chose as a deadlock victim, that met a lock it could not wait for, or
+// whose connection was lost, is sent again this many times before its notices fail.
 constexpr int kAttemptsPerBatch = 5;
 
 constexpr int kFetchRows = 1000;
@@ -52,23 +52,34 @@ const char* ArrayType(ValueKind kind) {
 
 // Rows go in as one array per column. They are inserted in key order, the same in every
 // writer, so that two writers over the same notices never wait for each other in a circle; the
-// first of equal keys in posting order is the one kept.
-QString InsertStatement() {
+// first of equal keys in posting order is the one kept. An identity value would then follow the
+// key order, so where the table records the order of posting each row takes its number from the
+// column's sequence first, in the order of the saves.
+QString InsertStatement(bool recordsPostingOrder) {
     QStringList arrays;
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
         arrays << QStringLiteral("$%1::%2").arg(i + 1).arg(
             QLatin1String(ArrayType(kCustomerFields[i].kind)));
     }
+    const QString columns = ColumnList();
+    const QString rows = QStringLiteral("unnest(%1) WITH ORDINALITY AS r(%2, postsw_order)")
+                             .arg(arrays.join(QStringLiteral(", ")), columns);
+    const QString keyOrder = QStringLiteral(
+        "ORDER BY \"Registration_ID\", \"Compuserve_ID\", \"Program\", postsw_order ON CONFLICT DO "
+        "NOTHING RETURNING \"Registration_ID\", \"Compuserve_ID\", \"Program\"");
+    if (!recordsPostingOrder) {
+        return QStringLiteral("INSERT INTO \"Customer\" (%1) SELECT %1 FROM %2 %3")
+            .arg(columns, rows, keyOrder);
+    }
     return QStringLiteral(
-               "INSERT INTO \"Customer\" (%1) SELECT %1 FROM unnest(%2) WITH ORDINALITY AS r(%1, "
-               "postsw_order) ORDER BY \"Registration_ID\", \"Compuserve_ID\", \"Program\", "
-               "postsw_order ON CONFLICT DO NOTHING RETURNING \"Registration_ID\", "
-               "\"Compuserve_ID\", \"Program\"")
-        .arg(ColumnList(), arrays.join(QStringLiteral(", ")));
+               "INSERT INTO \"Customer\" (%1, \"Posted\") OVERRIDING SYSTEM VALUE SELECT %1, "
+               "posted FROM (SELECT *, nextval(pg_get_serial_sequence('\"Customer\"', 'Posted')) "
+               "AS posted FROM %2 ORDER BY postsw_order) AS numbered %3")
+        .arg(columns, rows, keyOrder);
 }
 
 // Whether the table has every field and a unique key over fields of the row; and whether it has
-// the column that records the order of posting.
+// the column that records the order of posting, numbered by a sequence.
 constexpr char kTableCheck[] =
     "SELECT (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0"
     "        AND NOT a.attisdropped AND a.attname = ANY ($1::text[])),"
@@ -77,8 +88,10 @@ constexpr char kTableCheck[] =
     "               AND NOT EXISTS (SELECT 1 FROM unnest(i.indkey::int2[]) k"
     "                               JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k"
     "                               WHERE a.attname <> ALL ($1::text[]))),"
-    "       EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
-    "               AND a.attname = 'Posted' AND NOT a.attisdropped)"
+    "       CASE WHEN EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
+    "                         AND a.attname = 'Posted' AND NOT a.attisdropped)"
+    "            THEN pg_get_serial_sequence('\"Customer\"', 'Posted') IS NOT NULL"
+    "            ELSE false END"
     "  FROM pg_class c WHERE c.oid = to_regclass('\"Customer\"')";
 
 // A text array literal: every element quoted, with backslashes and quotes escaped.
@@ -210,10 +223,7 @@ public:
 
     std::optional<qint64> rowCount() override {
         StoreStatus status;
-        if (!ensureConnected(&status)) {
-            return std::nullopt;
-        }
-        const PgResult count = session_.exec("SELECT count(*) FROM \"Customer\"", {}, &status);
+        const PgResult count = execOnAnyConnection("SELECT count(*) FROM \"Customer\"", &status);
         if (!status.ok()) {
             return std::nullopt;
         }
@@ -243,10 +253,6 @@ public:
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        StoreStatus status;
-        if (!ensureConnected(&status)) {
-            return status;
-        }
         // A cursor hands the rows over a thousand at a time; amounts come as decimal text,
         // since they are exact there.
         QStringList columns;
@@ -259,7 +265,8 @@ public:
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
                 .arg(columns.join(QStringLiteral(", ")),
                      hasPostingOrder_ ? QStringLiteral(" ORDER BY \"Posted\"") : QString());
-        session_.exec("BEGIN", {}, &status);
+        StoreStatus status;
+        execOnAnyConnection("BEGIN", &status);
         if (status.ok()) {
             session_.exec(select.toUtf8().constData(), {}, &status);
         }
@@ -298,7 +305,9 @@ public:
     }
 
 private:
-    StoreStatus prepareSession() { return session_.prepare(kInsertName, InsertStatement()); }
+    StoreStatus prepareSession() {
+        return session_.prepare(kInsertName, InsertStatement(hasPostingOrder_));
+    }
 
     bool ensureConnected(StoreStatus* status) {
         *status = StoreStatus::success();
@@ -311,6 +320,22 @@ private:
             *status = prepareSession();
         }
         return status->ok();
+    }
+
+    // Runs `sql`, a statement that can start over on its own, and runs it once more on a new
+    // connection when the old one turns out to be lost: a connection that the server dropped
+    // while the store was idle (a restart, an idle timeout) shows only when it is used.
+    PgResult execOnAnyConnection(const char* sql, StoreStatus* status) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!ensureConnected(status)) {
+                break;
+            }
+            PgResult result = session_.exec(sql, {}, status);
+            if (status->ok() || session_.connected()) {
+                return result;
+            }
+        }
+        return PgResult(nullptr, &PQclear);
     }
 
     enum class Keep { Rows, Nothing };
@@ -344,7 +369,11 @@ private:
                 result.added = AddedRows(rows, inserted.get());
                 return result;
             }
-            if (result.status.error != StoreError::Busy) {
+            // A connection the server dropped between batches (a restart, an idle timeout) shows
+            // only when it is used, so the batch goes again on a new one. Sending again is safe:
+            // if the lost attempt was committed after all, its rows come back as taken keys and
+            // their notices are passed over as duplicates, never claimed twice.
+            if (result.status.error != StoreError::Busy && session_.connected()) {
                 return result;
             }
         }
@@ -398,7 +427,9 @@ std::unique_ptr<CustomerStore> OpenPostgresStore(const QString& uri) {
     auto store = std::make_unique<PostgresStore>(uri);
     const StoreStatus opened = store->open();
     if (!opened.ok()) {
-        return std::make_unique<NotOpenStore>(opened.describe());
+        // A store that is not open says so itself; any other failure keeps its kind and code.
+        return std::make_unique<NotOpenStore>(
+            opened.error == StoreError::NotOpen ? opened.message : opened.describe());
     }
     return store;
 }

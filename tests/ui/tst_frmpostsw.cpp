@@ -3,6 +3,7 @@
 // frames on its surface.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
@@ -20,10 +21,12 @@
 #include <optional>
 
 #include "posting/postingrun.h"
+#include "store/storefactory.h"
 #include "support/doubleclick.h"
 #include "support/messageboxcatcher.h"
 #include "support/programfolder.h"
 #include "support/slowstore.h"
+#include "support/storerows.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
 #include "ui/frmabout.h"
@@ -43,11 +46,12 @@ enum class Trigger { Click, AltP };
 // Long enough for a slowed run of a few thousand notices on a busy machine.
 constexpr int kLongRunMs = 60000;
 
-// One window over a temporary program folder, shown and active, with its controls at hand; it
-// opens the folder's database, or the store that `opener` gives.
+// One window over a temporary program folder, shown and active, with its controls at hand.
 struct Window {
-    explicit Window(const TestSupport::ProgramFolder& program, frmPostSW::StoreOpener opener = {})
-        : frm(program.path(), opener ? std::move(opener) : program.storeOpener()) {
+    explicit Window(const TestSupport::ProgramFolder& program)
+        : Window(program.path(), program.storeOpener()) {}
+    Window(const QString& programFolder, frmPostSW::StoreOpener openStore)
+        : frm(programFolder, std::move(openStore)) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
@@ -175,19 +179,11 @@ Inputs InputsOf(const Window& w) {
 constexpr Inputs kIdle{true, true, true, true};
 constexpr Inputs kRunning{false, false, false, false};
 
-// Writes the notices n0000.plx, n0001.plx, ... with the registration IDs 0, 1, ...
-void WriteNotices(const QString& folder, int count) {
-    for (int i = 0; i < count; ++i) {
-        WriteFile(folder, QStringLiteral("n%1.plx").arg(i, 4, 10, QLatin1Char('0')),
-                  Notice().withId(QByteArray::number(i)).bytes());
-    }
-}
-
-// The log lines and the stored IDs of the notices [from, to) of WriteNotices.
+// The log lines and the stored IDs of the notices [from, to) of TestSupport::WriteNotices.
 QStringList ParsedLines(const QString& folder, int from, int to) {
     QStringList lines;
     for (int i = from; i < to; ++i) {
-        lines << Parsed(folder + QStringLiteral("/n%1.plx").arg(i, 4, 10, QLatin1Char('0')));
+        lines << Parsed(folder + QStringLiteral("/n%1.plx").arg(i, 5, 10, QLatin1Char('0')));
     }
     return lines;
 }
@@ -218,6 +214,7 @@ private slots:
     void typedTextIsClearedByARun();
     void secondRunAddsNothing();
     void storeMissing();
+    void serverDown();
     void databaseMadeWhileTheWindowIsOpen();
     void failuresAreExplainedInTheDetails();
     void folderRemovedBeforeTheRun();
@@ -261,7 +258,7 @@ void TestFrmPostSW::initTestCase() {
 void TestFrmPostSW::init() {
     saveDelay_ = std::chrono::microseconds(0);
     program_ = std::make_unique<TestSupport::ProgramFolder>();
-    program_->makeDatabase();
+    QVERIFY(program_->makeDatabase());
     notices_ = std::make_unique<QTemporaryDir>();
     QVERIFY(notices_->isValid());
     folder_ = QDir::cleanPath(notices_->path());
@@ -409,12 +406,34 @@ void TestFrmPostSW::storeMissing() {
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
 }
 
+// A server that is not there: the window opens without a word, and the run fails every notice
+// with the reason, in which the location's password is masked.
+void TestFrmPostSW::serverDown() {
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    const QString password = QStringLiteral("s3cr3t-Pw");
+    // A socket folder where no server listens.
+    const QString uri =
+        QStringLiteral("postgresql://poster:%1@/customers?host=%2").arg(password, folder_);
+    Window w(program_->path(), [uri] { return Store::OpenCustomerStore(uri); });
+    QVERIFY(!QApplication::activeModalWidget());
+
+    const SeenMessageBox box = w.post(folder_);
+    QCOMPARE(box.text, Summary(0, 0));
+    QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
+    QVERIFY2(box.detailedText.contains("cannot connect to postgresql://poster:***@"),
+             qPrintable(box.detailedText));
+    for (const QString& shown :
+         {box.text, box.detailedText, w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
+        QVERIFY2(!shown.contains(password), qPrintable(shown));
+    }
+}
+
 // The run opens the database when the window could not: no restart is needed.
 void TestFrmPostSW::databaseMadeWhileTheWindowIsOpen() {
     TestSupport::ProgramFolder later;
     WriteFile(folder_, "a.plx", Notice().bytes());
     Window w(later);
-    later.makeDatabase();
+    QVERIFY(later.makeDatabase());
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
 }
@@ -457,9 +476,9 @@ void TestFrmPostSW::longRunShowsProgressAndStops_data() {
 void TestFrmPostSW::longRunShowsProgressAndStops() {
     QFETCH(bool, escape);
     constexpr int kNotices = 3000;
-    WriteNotices(folder_, kNotices);
+    TestSupport::WriteNotices(folder_, kNotices);
     saveDelay_ = std::chrono::milliseconds(1);
-    Window w(*program_, slowOpener());
+    Window w(program_->path(), slowOpener());
     QVERIFY(w.Dir1->setPath(folder_));
 
     std::optional<Inputs> inputsAtFirstTurn;
@@ -527,7 +546,7 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
                             .arg(doneAtStop)));
     CheckSummaryBox(stopped, Summary(kept, kept));
     QCOMPARE(w.log(), ParsedLines(folder_, 0, kept));
-    QCOMPARE(program_->postedIds(), Ids(0, kept));
+    QCOMPARE(TestSupport::RegistrationIds(*program_->openStore()), Ids(0, kept));
     QVERIFY(!QFileInfo::exists(Posting::WorkFilePath(program_->path())));
     QCOMPARE(InputsOf(w), kIdle);
     QCOMPARE(w.frm.focusWidget(), w.cmdParse);
@@ -535,7 +554,7 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
     saveDelay_ = std::chrono::microseconds(0);
     CheckSummaryBox(w.post(), Summary(kNotices - kept, kNotices));
     QCOMPARE(w.log(), ParsedLines(folder_, kept, kNotices));
-    QCOMPARE(program_->postedIds(), Ids(0, kNotices));
+    QCOMPARE(TestSupport::RegistrationIds(*program_->openStore()), Ids(0, kNotices));
 }
 
 void TestFrmPostSW::shortRunShowsNoDialog_data() {
@@ -549,9 +568,9 @@ void TestFrmPostSW::shortRunShowsNoDialog_data() {
 void TestFrmPostSW::shortRunShowsNoDialog() {
     QFETCH(int, notices);
     QFETCH(int, saveMicroseconds);
-    WriteNotices(folder_, notices);
+    TestSupport::WriteNotices(folder_, notices);
     saveDelay_ = std::chrono::microseconds(saveMicroseconds);
-    Window w(*program_, slowOpener());
+    Window w(program_->path(), slowOpener());
     QVERIFY(w.Dir1->setPath(folder_));
     const ShownDialogs shown;
     CheckSummaryBox(w.post(), Summary(notices, notices));
@@ -570,9 +589,9 @@ void TestFrmPostSW::closingDuringARun_data() {
 // no summary box.
 void TestFrmPostSW::closingDuringARun() {
     QFETCH(bool, underDialog);
-    WriteNotices(folder_, 3000);
+    TestSupport::WriteNotices(folder_, 3000);
     saveDelay_ = std::chrono::milliseconds(1);
-    Window w(*program_, slowOpener());
+    Window w(program_->path(), slowOpener());
     QVERIFY(w.Dir1->setPath(folder_));
     bool closedAtOnce = true;
     DuringRun during([&] {
@@ -593,7 +612,7 @@ void TestFrmPostSW::closingDuringARun() {
     const int kept = int(w.log().size());
     QVERIFY(kept < 3000);
     QCOMPARE(w.log(), ParsedLines(folder_, 0, kept));
-    QCOMPARE(program_->postedIds(), Ids(0, kept));
+    QCOMPARE(TestSupport::RegistrationIds(*program_->openStore()), Ids(0, kept));
     QVERIFY(!QFileInfo::exists(Posting::WorkFilePath(program_->path())));
 }
 
@@ -720,6 +739,13 @@ void TestFrmPostSW::aboutKeyOpensAboutWindow() {
     QVERIFY(!shownAbout());
     QTest::keyClick(&w.frm, Qt::Key_A, Qt::AltModifier);
     QTRY_VERIFY(shownAbout());
+    // The main window fills it with this host's facts.
+    const auto shown = [&](const char* name) {
+        const auto* label = shownAbout()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr ? label->text() : QStringLiteral("<no label>");
+    };
+    QCOMPARE(shown("lblModId"), QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    QCOMPARE(shown("lblStatus_9"), QDir::toNativeSeparators(QDir::currentPath()));
     shownAbout()->close();
 }
 
