@@ -11,7 +11,7 @@ class QPlainTextEdit;
 
 // Appends each entry as a new paragraph at the end of the box, after whatever it holds. The lines
 // wait in a buffer until the box is to show them and then go in with one insertion, which costs
-// the document a third less than a line at a time; the run holds one edit block on the box, so
+// the document a quarter less than a line at a time; the run holds one edit block on the box, so
 // that the box lays out its new text only when it shows it and the run is one step to undo.
 // Control characters of a notice's name show as pictures, so that a name cannot break its line.
 class LogBoxSink final : public Posting::RunLogSink {
