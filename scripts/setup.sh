@@ -12,6 +12,7 @@ run_packages=(
     qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
     libgl-dev   # Qt's GUI module looks for OpenGL's headers at configure time
     libpq-dev   # the PostgreSQL client library that the customer store links
+    libsqlite3-dev  # SQLite's C API, which the database file store talks to
 )
 test_packages=(
     sqlite3             # the tests play another program with the sqlite3 shell

@@ -1,50 +1,15 @@
 #include "posting/noticeparser.h"
 
-#include <QFile>
-#include <QFileInfo>
-
 #include <string>
 
 #include "posting/customerstore.h"
+#include "posting/noticefile.h"
 #include "posting/noticereader.h"
 #include "posting/runlog.h"
 #include "posting/workfile.h"
 
 namespace Posting {
 namespace {
-
-// Notices are short mail messages; anything longer is not one.
-constexpr qint64 kMaxNoticeBytes = 32767;
-
-// Reads the whole notice. A file that is gone reads as empty, so it is passed over like any file
-// without a notice; every other fault is a failure.
-bool ReadNotice(const QString& path, QByteArray* bytes, QString* failure) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (!QFileInfo::exists(path)) {
-            bytes->clear();
-            return true;
-        }
-        *failure = QStringLiteral("cannot read the file: %1").arg(file.errorString());
-        return false;
-    }
-    const qint64 size = file.size();
-    if (size > kMaxNoticeBytes) {
-        *failure = QStringLiteral("the file holds %1 bytes; a notice holds at most %2")
-                       .arg(size)
-                       .arg(kMaxNoticeBytes);
-        return false;
-    }
-    *bytes = file.read(kMaxNoticeBytes + 1);
-    if (bytes->size() > kMaxNoticeBytes || file.error() != QFileDevice::NoError) {
-        *failure = bytes->size() > kMaxNoticeBytes
-                       ? QStringLiteral("the file grew past %1 bytes while it was read")
-                             .arg(kMaxNoticeBytes)
-                       : QStringLiteral("cannot read the file: %1").arg(file.errorString());
-        return false;
-    }
-    return true;
-}
 
 QString TextOf(const CustomerRow& row, const char* field) {
     return std::get<QString>(row[size_t(FieldIndex(QLatin1StringView(field)))]);
@@ -55,16 +20,15 @@ NoticeFields FieldsOf(const CustomerRow& row) {
             TextOf(row, "Name")};
 }
 
-void Post(RunLogEntry& entry, const ParseSetup& setup) {
+void Post(RunLogEntry& entry, const NoticeRead& read, const ParseSetup& setup) {
     const auto fail = [&entry](QString reason) {
         entry.outcome = RunLogEntry::Outcome::Failed;
         entry.reason = std::move(reason);
     };
-    QByteArray bytes;
-    QString failure;
-    if (!ReadNotice(entry.path, &bytes, &failure)) {
-        return fail(failure);
+    if (read.failed()) {
+        return fail(read.failure);
     }
+    const QByteArray& bytes = read.bytes;
     const NoticeBody body = FindNoticeBody(std::string_view(bytes.constData(), bytes.size()));
     if (body.search == NoticeBody::Search::NoHeader) {
         entry.outcome = RunLogEntry::Outcome::NotANotice;
@@ -76,6 +40,7 @@ void Post(RunLogEntry& entry, const ParseSetup& setup) {
     std::string workContent;
     workContent.reserve(body.text.size() + 2);
     workContent.append(body.text).append("\r\n");
+    QString failure;
     if (!setup.workFile.replaceContent(workContent, &failure)) {
         return fail(failure);
     }
@@ -104,8 +69,14 @@ void Post(RunLogEntry& entry, const ParseSetup& setup) {
 }  // namespace
 
 void ParseNoticeFile(const QString& path, const ParseSetup& setup) {
+    NoticeRead read;
+    ReadNoticeFile(path, &read);
+    PostNotice(path, read, setup);
+}
+
+void PostNotice(const QString& path, const NoticeRead& read, const ParseSetup& setup) {
     RunLogEntry entry{RunLogEntry::Outcome::Parsed, path, QString(), std::nullopt};
-    Post(entry, setup);
+    Post(entry, read, setup);
     if (entry.shown()) {
         setup.log.append(entry);
     } else {

@@ -7,6 +7,7 @@ namespace Posting {
 
 class CustomerStore;
 class NumberReader;
+struct NoticeRead;
 class RunLogSink;
 class WorkFile;
 
@@ -22,5 +23,8 @@ struct ParseSetup {
 /// entry with its reason; a file without the notice header and a notice already in the store
 /// are passed over (RunLogSink::passOver). Never fails toward its caller.
 void ParseNoticeFile(const QString& path, const ParseSetup& setup);
+
+/// The same for a file that was read already: `read` is what ReadNoticeFile made of `path`.
+void PostNotice(const QString& path, const NoticeRead& read, const ParseSetup& setup);
 
 }  // namespace Posting

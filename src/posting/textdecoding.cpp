@@ -22,7 +22,8 @@ QString DecodeWindows1252(std::string_view bytes) {
     QChar* out = text.data();
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80]) : QChar(char16_t(code));
+        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80])
+                                               : QChar(char16_t(code));
     }
     return text;
 }
