@@ -1,7 +1,6 @@
 #include "posting/postingrun.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -9,8 +8,10 @@
 #include <vector>
 
 #include "posting/customerstore.h"
+#include "posting/noticelist.h"
 #include "posting/noticeparser.h"
 #include "posting/numberreader.h"
+#include "posting/readahead.h"
 #include "posting/workfile.h"
 
 namespace Posting {
@@ -164,35 +165,6 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
-// The names of the folder's notice files, in name order ignoring case as QDir sorts them. Only
-// the names are kept: a full listing holds on to a kilobyte of file details per file, which
-// makes a folder of a hundred thousand notices cost a hundred megabytes.
-QStringList NoticeNames(const QString& folder) {
-    struct Entry {
-        QString key;
-        QString name;
-    };
-    std::vector<Entry> entries;
-    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        QString name = it.fileName();
-        QString key = name.toLower();
-        entries.push_back({std::move(key), std::move(name)});
-    }
-    // Names that differ in case only come in a fixed order, not in the sort's.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.name < b.name;
-    });
-    QStringList names;
-    names.reserve(qsizetype(entries.size()));
-    for (Entry& entry : entries) {
-        names.push_back(std::move(entry.name));
-    }
-    return names;
-}
-
 }  // namespace
 
 QString RunSummary::text() const {
@@ -212,7 +184,7 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     summary.dryRun = options.dryRun;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    const QStringList names = summary.folderListed ? NoticeNames(folder) : QStringList();
+    const NoticeList names = summary.folderListed ? NoticeList::Of(folder) : NoticeList();
     summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));
@@ -224,11 +196,13 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     if (progress) {
         progress->advanced(0, summary.listed);
     }
+    ReadAhead files(InFolder(folder, QString()), names);
     for (qsizetype first = 0; first < names.size() && !summary.stopped; first += kNoticesPerBatch) {
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            ParseNoticeFile(InFolder(folder, names[i]), setup);
+            const ReadAhead::File& file = files.take(i);
+            PostNotice(file.path, file.read, setup);
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < names.size() && progress->stopRequested()) {

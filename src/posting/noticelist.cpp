@@ -1,0 +1,106 @@
+#include "posting/noticelist.h"
+
+#include <QDirIterator>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace Posting {
+namespace {
+
+#ifdef Q_OS_UNIX
+bool HasNoticeExtension(std::string_view name) {
+    return name.size() >= 4 && name[name.size() - 4] == '.' &&
+           (name[name.size() - 3] | 0x20) == 'p' && (name[name.size() - 2] | 0x20) == 'l' &&
+           (name[name.size() - 1] | 0x20) == 'x';
+}
+
+// What QDir::Files takes: an ordinary file, or a link to one; no hidden file.
+bool IsListedFile(int folder, const dirent& entry) {
+    if (entry.d_name[0] == '.') {
+        return false;
+    }
+    if (entry.d_type == DT_REG) {
+        return true;
+    }
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+        return false;
+    }
+    struct stat status {};
+    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+#endif
+
+bool IsAscii(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// The order of QDir's sort ignoring case, then of the names themselves.
+bool ComesBefore(std::string_view a, std::string_view b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; };
+        const size_t common = std::min(a.size(), b.size());
+        for (size_t i = 0; i < common; ++i) {
+            if (lower(a[i]) != lower(b[i])) {
+                return lower(a[i]) < lower(b[i]);
+            }
+        }
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+    const QString nameA = QString::fromUtf8(a.data(), qsizetype(a.size()));
+    const QString nameB = QString::fromUtf8(b.data(), qsizetype(b.size()));
+    const int order = nameA.toLower().compare(nameB.toLower());
+    return order != 0 ? order < 0 : nameA < nameB;
+}
+
+}  // namespace
+
+NoticeList NoticeList::Of(const QString& folder) {
+    NoticeList list;
+#ifdef Q_OS_UNIX
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (HasNoticeExtension(name) && IsListedFile(::dirfd(dir), *entry)) {
+                list.add(name.data(), name.size());
+            }
+        }
+        ::closedir(dir);
+    }
+#else
+    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QByteArray name = it.fileName().toUtf8();
+        list.add(name.constData(), size_t(name.size()));
+    }
+#endif
+    list.sort();
+    return list;
+}
+
+QString NoticeList::name(qsizetype index) const {
+    return QString::fromUtf8(bytes_.constData() + starts_[size_t(index)]);
+}
+
+void NoticeList::add(const char* name, size_t length) {
+    starts_.push_back(quint32(bytes_.size()));
+    bytes_.append(name, qsizetype(length)).append('\0');
+}
+
+void NoticeList::sort() {
+    const char* const bytes = bytes_.constData();
+    std::sort(starts_.begin(), starts_.end(),
+              [bytes](quint32 a, quint32 b) { return ComesBefore(bytes + a, bytes + b); });
+    starts_.shrink_to_fit();
+    bytes_.squeeze();
+}
+
+}  // namespace Posting
