@@ -152,15 +152,21 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
                          againGrowth <= 1.25);
     }
     if (small != nullptr && sizes.back().notices > small->notices) {
+        // The log text is the sink's, not the run's: the window's log box holds it as well.
         const SizeFigures& largest = sizes.back();
-        const double growth = double(largest.newPeakBytes - small->newPeakBytes) /
-                              double(largest.notices - small->notices);
+        const auto growth = [&](qint64 largeBytes, qint64 smallBytes) {
+            return double(largeBytes - smallBytes) / double(largest.notices - small->notices);
+        };
+        const double newGrowth = growth(largest.newPeakBytes - largest.logTextBytes,
+                                        small->newPeakBytes - small->logTextBytes);
+        const double againGrowth = growth(largest.againPeakBytes, small->againPeakBytes);
         targets << QStringLiteral(
-                       "- peak memory of run 1 from N = 1,000 to N = %1: %2 bytes more per "
-                       "notice (at most 40): %3")
+                       "- peak memory from N = 1,000 to N = %1, per notice more: run 1 %2 bytes "
+                       "besides the log text, run 2 %3 bytes (at most 40): %4")
                        .arg(Count(largest.notices))
-                       .arg(growth, 0, 'f', 1)
-                       .arg(Verdict(growth <= 40));
+                       .arg(newGrowth, 0, 'f', 1)
+                       .arg(againGrowth, 0, 'f', 1)
+                       .arg(Verdict(newGrowth <= 40 && againGrowth <= 40));
     }
     if (large != nullptr) {
         const qint64 limit = 64ll * 1024 * 1024 + large->logTextBytes;

@@ -87,7 +87,7 @@ NoticeList NoticeList::Of(const QString& folder) {
 }
 
 QString NoticeList::name(qsizetype index) const {
-    return QString::fromUtf8(bytes_.constData() + starts_[size_t(index)]);
+    return QString::fromUtf8(bytes_.constData() + starts_[index]);
 }
 
 void NoticeList::add(const char* name, size_t length) {
@@ -99,7 +99,7 @@ void NoticeList::sort() {
     const char* const bytes = bytes_.constData();
     std::sort(starts_.begin(), starts_.end(),
               [bytes](quint32 a, quint32 b) { return ComesBefore(bytes + a, bytes + b); });
-    starts_.shrink_to_fit();
+    starts_.squeeze();
     bytes_.squeeze();
 }
 

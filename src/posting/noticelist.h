@@ -2,9 +2,8 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
-
-#include <vector>
 
 namespace Posting {
 
@@ -17,16 +16,18 @@ public:
     /// come in a fixed order. Empty when the folder cannot be listed.
     static NoticeList Of(const QString& folder);
 
-    qsizetype size() const { return qsizetype(starts_.size()); }
-    bool isEmpty() const { return starts_.empty(); }
+    qsizetype size() const { return starts_.size(); }
+    bool isEmpty() const { return starts_.isEmpty(); }
     QString name(qsizetype index) const;
 
 private:
     void add(const char* name, size_t length);
     void sort();
 
-    QByteArray bytes_;             // the names' UTF-8 bytes, each ended by a NUL
-    std::vector<quint32> starts_;  // where each name starts in bytes_
+    // Both grow in place where the allocator can, so that listing a large folder never holds two
+    // copies of either.
+    QByteArray bytes_;       // the names' UTF-8 bytes, each ended by a NUL
+    QList<quint32> starts_;  // where each name starts in bytes_
 };
 
 }  // namespace Posting
