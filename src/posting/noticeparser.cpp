@@ -1,10 +1,6 @@
 #include "posting/noticeparser.h"
 
-#include <string>
-
 #include "posting/customerstore.h"
-#include "posting/noticefile.h"
-#include "posting/noticereader.h"
 #include "posting/runlog.h"
 #include "posting/workfile.h"
 
@@ -20,37 +16,32 @@ NoticeFields FieldsOf(const CustomerRow& row) {
             TextOf(row, "Name")};
 }
 
-void Post(RunLogEntry& entry, const NoticeRead& read, const ParseSetup& setup) {
+void Post(RunLogEntry& entry, const PreparedNotice& notice, const ParseSetup& setup) {
     const auto fail = [&entry](QString reason) {
         entry.outcome = RunLogEntry::Outcome::Failed;
         entry.reason = std::move(reason);
     };
-    if (read.failed()) {
-        return fail(read.failure);
+    if (notice.read.failed()) {
+        return fail(notice.read.failure);
     }
-    const QByteArray& bytes = read.bytes;
-    const NoticeBody body = FindNoticeBody(std::string_view(bytes.constData(), bytes.size()));
-    if (body.search == NoticeBody::Search::NoHeader) {
+    if (notice.body.search == NoticeBody::Search::NoHeader) {
         entry.outcome = RunLogEntry::Outcome::NotANotice;
         return;
     }
-    if (body.search == NoticeBody::Search::NoCutColon) {
+    if (notice.body.search == NoticeBody::Search::NoCutColon) {
         return fail(QStringLiteral("no colon follows the notice header"));
     }
-    std::string workContent;
-    workContent.reserve(body.text.size() + 2);
-    workContent.append(body.text).append("\r\n");
     QString failure;
-    if (!setup.workFile.replaceContent(workContent, &failure)) {
+    if (!setup.workFile.replaceContent(notice.workContent, &failure)) {
         return fail(failure);
     }
     CustomerStore& store = setup.store;
     store.addRow();
-    const RowReading reading = ReadCustomerRow(body.text, setup.numbers);
+    const RowReading& reading = notice.reading;
     if (!reading.row) {
         return fail(reading.failure);
     }
-    entry.notice = FieldsOf(*reading.row);
+    entry.notice = notice.fields;
     for (size_t field = 0; field < kCustomerFields.size(); ++field) {
         const StoreStatus status =
             store.setField(QLatin1String(kCustomerFields[field].name), (*reading.row)[field]);
@@ -68,15 +59,36 @@ void Post(RunLogEntry& entry, const NoticeRead& read, const ParseSetup& setup) {
 
 }  // namespace
 
-void ParseNoticeFile(const QString& path, const ParseSetup& setup) {
-    NoticeRead read;
-    ReadNoticeFile(path, &read);
-    PostNotice(path, read, setup);
+void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNotice* notice) {
+    ReadNoticeFile(path, &notice->read);
+    notice->body = {};
+    notice->reading = {};
+    notice->fields = std::nullopt;
+    if (notice->read.failed()) {
+        return;
+    }
+    const QByteArray& bytes = notice->read.bytes;
+    notice->body = FindNoticeBody(std::string_view(bytes.constData(), bytes.size()));
+    if (notice->body.search != NoticeBody::Search::Found) {
+        return;
+    }
+    // The work file holds the body and one line end.
+    notice->workContent.assign(notice->body.text).append("\r\n");
+    notice->reading = ReadCustomerRow(notice->body.text, numbers);
+    if (notice->reading.row) {
+        notice->fields = FieldsOf(*notice->reading.row);
+    }
 }
 
-void PostNotice(const QString& path, const NoticeRead& read, const ParseSetup& setup) {
+void ParseNoticeFile(const QString& path, const ParseSetup& setup) {
+    PreparedNotice notice;
+    PrepareNotice(path, setup.numbers, &notice);
+    PostNotice(path, notice, setup);
+}
+
+void PostNotice(const QString& path, const PreparedNotice& notice, const ParseSetup& setup) {
     RunLogEntry entry{RunLogEntry::Outcome::Parsed, path, QString(), std::nullopt};
-    Post(entry, read, setup);
+    Post(entry, notice, setup);
     if (entry.shown()) {
         setup.log.append(entry);
     } else {

@@ -196,13 +196,13 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     if (progress) {
         progress->advanced(0, summary.listed);
     }
-    ReadAhead files(InFolder(folder, QString()), names);
+    ReadAhead files(InFolder(folder, QString()), names, numbers);
     for (qsizetype first = 0; first < names.size() && !summary.stopped; first += kNoticesPerBatch) {
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
             const ReadAhead::File& file = files.take(i);
-            PostNotice(file.path, file.read, setup);
+            PostNotice(file.path, file.notice, setup);
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < names.size() && progress->stopRequested()) {

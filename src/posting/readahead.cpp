@@ -16,9 +16,10 @@ constexpr qsizetype kWakeEvery = kFilesAhead / 4;
 
 }  // namespace
 
-ReadAhead::ReadAhead(QString pathPrefix, const NoticeList& names)
+ReadAhead::ReadAhead(QString pathPrefix, const NoticeList& names, const NumberReader& numbers)
     : prefix_(std::move(pathPrefix)),
       names_(names),
+      numbers_(numbers),
       slots_(size_t(std::min(kFilesAhead, names.size()))) {
     const int readers = int(std::min<qsizetype>(kReaders, names.size()));
     for (int i = 0; i < readers; ++i) {
@@ -71,7 +72,7 @@ void ReadAhead::read() {
         }
         Slot& slot = slots_[size_t(index % slotCount)];
         slot.file.path = prefix_ + names_.name(index);
-        ReadNoticeFile(slot.file.path, &slot.file.read);
+        PrepareNotice(slot.file.path, numbers_, &slot.file.notice);
         slot.index.store(index, std::memory_order_release);
         slot.index.notify_one();
     }

@@ -1,7 +1,7 @@
-// Reading ahead of a posting run: a few threads read the notice files in listing order while the
-// run posts the ones before, so that on a cold disk or a share the run waits for one file at a
-// time no more. Only the reading moves; everything that a run leaves behind is done by the run's
-// own thread, in order, as before.
+// Reading ahead of a posting run: a few threads read and parse the notice files in listing order
+// while the run posts the ones before, so that on a cold disk or a share the run waits for one
+// file at a time no more. Only what has no effect moves; everything that a run leaves behind is
+// done by the run's own thread, in order, as before.
 #pragma once
 
 #include <QString>
@@ -10,17 +10,18 @@
 #include <thread>
 #include <vector>
 
-#include "posting/noticefile.h"
+#include "posting/noticeparser.h"
 
 namespace Posting {
 
 class NoticeList;
+class NumberReader;
 
 class ReadAhead {
 public:
-    /// Starts reading the files of `names`, each at `pathPrefix` followed by its name; `names`
-    /// must outlive the reader.
-    ReadAhead(QString pathPrefix, const NoticeList& names);
+    /// Starts reading and parsing the files of `names`, each at `pathPrefix` followed by its
+    /// name, with `numbers`; both must outlive the reader.
+    ReadAhead(QString pathPrefix, const NoticeList& names, const NumberReader& numbers);
     /// Stops the readers; files read ahead and never taken are dropped.
     ~ReadAhead();
 
@@ -28,8 +29,8 @@ public:
     ReadAhead& operator=(const ReadAhead&) = delete;
 
     struct File {
-        QString path;     // as the run passes it to the parser
-        NoticeRead read;  // what reading it came to
+        QString path;           // as the run passes it to the parser
+        PreparedNotice notice;  // what reading and parsing it came to
     };
 
     /// The file at `index`, waiting for it if need be. Indexes are taken in order from 0, each
@@ -46,6 +47,7 @@ private:
 
     const QString prefix_;
     const NoticeList& names_;
+    const NumberReader& numbers_;
     std::vector<Slot> slots_;
     std::atomic<qsizetype> nextToRead_{0};
     // The file the run takes now: the slots of the ones before may be read into again.
