@@ -11,6 +11,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "posting/textdecoding.h"
+
 namespace Posting {
 namespace {
 
@@ -36,11 +38,6 @@ bool IsListedFile(int folder, const dirent& entry) {
     return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
 }
 #endif
-
-bool IsAscii(std::string_view text) {
-    return std::all_of(text.begin(), text.end(),
-                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
 
 // The order of QDir's sort ignoring case, then of the names themselves.
 bool ComesBefore(std::string_view a, std::string_view b) {

@@ -30,11 +30,13 @@ QString DecodeWindows1252(std::string_view bytes) {
 
 }  // namespace
 
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
 QString DecodeNoticeText(std::string_view bytes) {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
-        return static_cast<unsigned char>(byte) < 0x80;
-    });
-    if (ascii) {
+    if (IsAscii(bytes)) {
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
