@@ -151,19 +151,21 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
         targets << Check(QStringLiteral("run 2, cost per notice at 100,000"), againGrowth, target,
                          againGrowth <= 1.25);
     }
-    if (small != nullptr && sizes.back().notices > small->notices) {
-        // The log text is the sink's, not the run's: the window's log box holds it as well.
-        const SizeFigures& largest = sizes.back();
-        const auto growth = [&](qint64 largeBytes, qint64 smallBytes) {
-            return double(largeBytes - smallBytes) / double(largest.notices - small->notices);
+    if (sizes.size() >= 2) {
+        // Between the two largest sizes, where SQLite's page cache (2 MiB at most) is full
+        // already; the log text is the sink's, not the run's: the window's log box holds it too.
+        const SizeFigures& lower = sizes[sizes.size() - 2];
+        const SizeFigures& upper = sizes.back();
+        const auto growth = [&](qint64 upperBytes, qint64 lowerBytes) {
+            return double(upperBytes - lowerBytes) / double(upper.notices - lower.notices);
         };
-        const double newGrowth = growth(largest.newPeakBytes - largest.logTextBytes,
-                                        small->newPeakBytes - small->logTextBytes);
-        const double againGrowth = growth(largest.againPeakBytes, small->againPeakBytes);
+        const double newGrowth = growth(upper.newPeakBytes - upper.logTextBytes,
+                                        lower.newPeakBytes - lower.logTextBytes);
+        const double againGrowth = growth(upper.againPeakBytes, lower.againPeakBytes);
         targets << QStringLiteral(
-                       "- peak memory from N = 1,000 to N = %1, per notice more: run 1 %2 bytes "
-                       "besides the log text, run 2 %3 bytes (at most 40): %4")
-                       .arg(Count(largest.notices))
+                       "- peak memory from N = %1 to N = %2, per notice more: run 1 %3 bytes "
+                       "besides the log text, run 2 %4 bytes (at most 40): %5")
+                       .arg(Count(lower.notices), Count(upper.notices))
                        .arg(newGrowth, 0, 'f', 1)
                        .arg(againGrowth, 0, 'f', 1)
                        .arg(Verdict(newGrowth <= 40 && againGrowth <= 40));

@@ -25,6 +25,8 @@ bool ReadWholeQuickly(const QString& path, QByteArray* bytes) {
     if (fd < 0) {
         return false;
     }
+    // Reserved first: growing by resize alone would double the buffer.
+    bytes->reserve(kMaxNoticeBytes + 1);
     bytes->resize(kMaxNoticeBytes + 1);
     ssize_t got = 0;
     do {

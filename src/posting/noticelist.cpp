@@ -8,7 +8,6 @@
 #endif
 
 #include <algorithm>
-#include <cstring>
 #include <string_view>
 
 #include "posting/textdecoding.h"
@@ -63,6 +62,20 @@ NoticeList NoticeList::Of(const QString& folder) {
     NoticeList list;
 #ifdef Q_OS_UNIX
     if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        // A first pass sizes both buffers: grown as the names come, each would be copied on the
+        // way and leave its old copies in the heap, which doubles what the list costs.
+        qsizetype names = 0;
+        qsizetype bytes = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (HasNoticeExtension(name)) {
+                ++names;
+                bytes += qsizetype(name.size()) + 1;
+            }
+        }
+        list.starts_.reserve(names);
+        list.bytes_.reserve(bytes);
+        ::rewinddir(dir);
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name(entry->d_name);
             if (HasNoticeExtension(name) && IsListedFile(::dirfd(dir), *entry)) {

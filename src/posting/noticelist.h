@@ -24,8 +24,6 @@ private:
     void add(const char* name, size_t length);
     void sort();
 
-    // Both grow in place where the allocator can, so that listing a large folder never holds two
-    // copies of either.
     QByteArray bytes_;       // the names' UTF-8 bytes, each ended by a NUL
     QList<quint32> starts_;  // where each name starts in bytes_
 };
