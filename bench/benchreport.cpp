@@ -48,6 +48,13 @@ QStringList TimeRow(const QString& figure, const SizeFigures& s, qint64 ns, qint
             QString::number(s.repetitions)};
 }
 
+// An export has no floor: "per notice" is per row.
+QStringList ExportRow(const QString& figure, const SizeFigures& s, qint64 ns) {
+    return {figure,     Count(s.notices),
+            Millis(ns), MicrosPerNotice(ns, s.notices),
+            QString(),  QString::number(s.repetitions)};
+}
+
 QStringList PeakRow(const QString& figure, const SizeFigures& s, qint64 bytes) {
     return {figure,    Count(s.notices), Mebibytes(bytes),   QString(),
             QString(), QString(),        QStringLiteral("1")};
@@ -60,6 +67,7 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
         rows << TimeRow(QStringLiteral("limit: all duplicates"), s, s.limitAgainNs, s.limitAgainNs);
         rows << TimeRow(QStringLiteral("floor: read + work file"), s, s.floorNs, s.limitNs);
         rows << TimeRow(QStringLiteral("run 1: all new"), s, s.newRunNs, s.limitNs);
+        rows << TimeRow(QStringLiteral("dry run of run 1's folder"), s, s.dryRunNs, s.limitNs);
         rows << TimeRow(QStringLiteral("run 2: all duplicates"), s, s.againRunNs, s.limitAgainNs);
         if (s.coldRunNs >= 0) {
             rows << TimeRow(QStringLiteral("cold: run 1, notices not cached"), s, s.coldRunNs,
@@ -75,12 +83,15 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
             rows << TimeRow(QStringLiteral("server, Unix socket: run 2"), s, s.serverAgainRunNs,
                             s.limitAgainNs);
         }
+        rows << ExportRow(QStringLiteral("export, CSV into a file"), s, s.csvExportNs);
+        rows << ExportRow(QStringLiteral("export, JSON Lines into a file"), s, s.jsonExportNs);
     }
     for (const SizeFigures& s : sizes) {
         rows << PeakRow(
             QStringLiteral("peak memory, run 1 (log text %1)").arg(Mebibytes(s.logTextBytes)), s,
             s.newPeakBytes);
         rows << PeakRow(QStringLiteral("peak memory, run 2"), s, s.againPeakBytes);
+        rows << PeakRow(QStringLiteral("peak memory, CSV export"), s, s.exportPeakBytes);
     }
     return rows;
 }
@@ -122,6 +133,11 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
                          QStringLiteral("the floor (at most 1.5)"), newRatio <= 1.5);
         targets << Check(QStringLiteral("run 2 at N = 10,000"), againRatio,
                          QStringLiteral("the floor (at most 1.2)"), againRatio <= 1.2);
+    }
+    if (const SizeFigures* s = find(10000)) {
+        const double ratio = double(s->dryRunNs) / double(s->newRunNs);
+        targets << Check(QStringLiteral("the dry run at N = 10,000"), ratio,
+                         QStringLiteral("run 1 (at most 1.1)"), ratio <= 1.1);
     }
     if (const SizeFigures* s = find(kWindowNotices); s != nullptr && s->windowRunNs >= 0) {
         const double ratio = double(s->windowRunNs) / double(s->newRunNs);
@@ -169,6 +185,27 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
                        .arg(newGrowth, 0, 'f', 1)
                        .arg(againGrowth, 0, 'f', 1)
                        .arg(Verdict(newGrowth <= 40 && againGrowth <= 40));
+    }
+    if (large != nullptr) {
+        const double seconds = double(large->csvExportNs) / 1e9;
+        const double jsonSeconds = double(large->jsonExportNs) / 1e9;
+        targets << QStringLiteral(
+                       "- export of 100,000 rows: CSV %1 s, JSON Lines %2 s (under 1 s): %3")
+                       .arg(seconds, 0, 'f', 2)
+                       .arg(jsonSeconds, 0, 'f', 2)
+                       .arg(Verdict(seconds < 1 && jsonSeconds < 1));
+    }
+    if (small != nullptr && large != nullptr) {
+        // Streamed, the export holds a few rows at a time whatever the count; gathered, 100,000
+        // rows would take tens of MiB more than 1,000.
+        const qint64 growth = large->exportPeakBytes - small->exportPeakBytes;
+        const bool met = small->exportPeakBytes >= 0 && large->exportPeakBytes >= 0 &&
+                         growth < 4ll * 1024 * 1024;
+        targets << QStringLiteral(
+                       "- peak memory of the CSV export: %1 at 100,000 rows, %2 at 1,000 (flat: "
+                       "less than 4 MiB apart): %3")
+                       .arg(Mebibytes(large->exportPeakBytes), Mebibytes(small->exportPeakBytes),
+                            Verdict(met));
     }
     if (large != nullptr) {
         const qint64 limit = 64ll * 1024 * 1024 + large->logTextBytes;

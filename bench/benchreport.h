@@ -18,6 +18,7 @@ struct SizeFigures {
     qint64 limitAgainNs = 0;  // the limit again, every key taken
     qint64 floorNs = 0;
     qint64 newRunNs = 0;
+    qint64 dryRunNs = 0;  // the same folder as run 1, as a dry run
     qint64 againRunNs = 0;
     qint64 windowRunNs = -1;  // -1: not measured at this size
     qint64 serverNewRunNs = -1;
@@ -26,6 +27,10 @@ struct SizeFigures {
     qint64 newPeakBytes = -1;
     qint64 againPeakBytes = -1;
     qint64 logTextBytes = 0;
+    // `postsw-cli export` of the N customers of run 1, into a file.
+    qint64 csvExportNs = 0;
+    qint64 jsonExportNs = 0;
+    qint64 exportPeakBytes = -1;  // of the CSV export
 };
 
 /// The whole report in Markdown. `idlePeakBytes` is the peak of a process that opens the store

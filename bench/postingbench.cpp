@@ -2,7 +2,6 @@
 
 #include <chrono>
 
-#include "posting/postingrun.h"
 #include "posting/runlog.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
@@ -29,14 +28,15 @@ bool MakeDatabase(const QString& programFolder, QString* error) {
 }
 
 RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder,
-                         const QString& location) {
+                         const QString& location, const Posting::PostOptions& options) {
     RunResult result;
     const auto store = Store::OpenCustomerStore(
         location.isEmpty() ? Store::DefaultDatabasePath(programFolder) : location);
     result.opened = store->openStatus().ok();
     LogText log;
     const auto start = std::chrono::steady_clock::now();
-    const Posting::RunSummary summary = Posting::PostFolder(dataFolder, *store, programFolder, log);
+    const Posting::RunSummary summary =
+        Posting::PostFolder(dataFolder, *store, programFolder, log, options);
     result.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - start)
                              .count();

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "posting/postingrun.h"
+
 namespace Bench {
 
 struct RunResult {
@@ -19,8 +21,10 @@ struct RunResult {
 bool MakeDatabase(const QString& programFolder, QString* error);
 
 /// Opens the database at `location` (by default the one of `programFolder`) and posts
-/// `dataFolder` into it; the time covers the run only, not opening and closing the store.
+/// `dataFolder` into it, as a dry run when `options` say so; the time covers the run only, not
+/// opening and closing the store.
 RunResult TimePostingRun(const QString& dataFolder, const QString& programFolder,
-                         const QString& location = QString());
+                         const QString& location = QString(),
+                         const Posting::PostOptions& options = {});
 
 }  // namespace Bench

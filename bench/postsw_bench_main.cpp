@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "benchreport.h"
+#include "exportbench.h"
 #include "floorrun.h"
 #include "limitrun.h"
 #include "noticegenerator.h"
@@ -91,8 +92,9 @@ private:
 };
 
 Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 expectNew,
-                            const QString& location = QString()) {
-    const Bench::RunResult run = Bench::TimePostingRun(data, program, location);
+                            const QString& location = QString(),
+                            const Posting::PostOptions& options = {}) {
+    const Bench::RunResult run = Bench::TimePostingRun(data, program, location, options);
     if (!run.opened || run.newCustomers != expectNew || run.failures != 0 ||
         run.logLines != expectNew) {
         Fail(QStringLiteral("the run over %1 posted %2 new customers with %3 failures and %4 log "
@@ -125,6 +127,18 @@ std::pair<qint64, qint64> CheckedLimitRuns(const QString& data, const QString& p
                  .arg(notices));
     }
     return {fresh.nanoseconds, again.nanoseconds};
+}
+
+qint64 CheckedExport(const QString& program, const QString& format, const QString& output,
+                     qint64 rows) {
+    const Bench::ExportResult exported = Bench::TimeExport(program, format, output, rows);
+    if (!exported.written) {
+        Fail(QStringLiteral("the %1 export of %2 rows into %3 failed or came out short")
+                 .arg(format)
+                 .arg(rows)
+                 .arg(output));
+    }
+    return exported.nanoseconds;
 }
 
 qint64 CheckedWindowRun(const QString& data, const QString& program, int notices) {
@@ -183,8 +197,8 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     const QString floorWorkFile = Posting::WorkFilePath(floorFolder);
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
-    std::vector<qint64> floors, limits, limitAgains, newRuns, againRuns, windowRuns, serverNewRuns,
-        serverAgainRuns, coldRuns;
+    std::vector<qint64> floors, limits, limitAgains, newRuns, dryRuns, againRuns, windowRuns,
+        serverNewRuns, serverAgainRuns, coldRuns;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
         if (floor.notices != notices) {
@@ -195,6 +209,10 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
             CheckedLimitRuns(data, scratch.newProgramFolder(), notices);
         limits.push_back(limit);
         limitAgains.push_back(limitAgain);
+        // The dry run of the same folder into a database as empty as run 1's.
+        dryRuns.push_back(
+            CheckedRun(data, scratch.newProgramFolder(), notices, QString(), {.dryRun = true})
+                .nanoseconds);
         const QString program = scratch.newProgramFolder();
         const Bench::RunResult fresh = CheckedRun(data, program, notices);
         newRuns.push_back(fresh.nanoseconds);
@@ -224,6 +242,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     figures.limitNs = Median(limits);
     figures.limitAgainNs = Median(limitAgains);
     figures.newRunNs = Median(newRuns);
+    figures.dryRunNs = Median(dryRuns);
     figures.againRunNs = Median(againRuns);
     if (!windowRuns.empty()) {
         figures.windowRunNs = Median(windowRuns);
@@ -236,6 +255,19 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     const QString program = scratch.newProgramFolder();
     figures.newPeakBytes = Bench::ChildPeakBytes({program, data, QString::number(notices)});
     figures.againPeakBytes = Bench::ChildPeakBytes({program, data, QStringLiteral("0")});
+
+    // The export reads back the N customers that these runs posted.
+    const QString output = scratch.path(QStringLiteral("export-%1").arg(notices));
+    std::vector<qint64> csvExports, jsonExports;
+    for (int rep = 0; rep < figures.repetitions; ++rep) {
+        csvExports.push_back(CheckedExport(program, QStringLiteral("csv"), output, notices));
+        jsonExports.push_back(CheckedExport(program, QStringLiteral("json"), output, notices));
+    }
+    figures.csvExportNs = Median(csvExports);
+    figures.jsonExportNs = Median(jsonExports);
+    figures.exportPeakBytes =
+        Bench::ChildPeakBytes({program, QStringLiteral("--export"), QStringLiteral("csv"), output,
+                               QString::number(notices)});
     return figures;
 }
 

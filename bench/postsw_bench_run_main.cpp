@@ -1,13 +1,16 @@
-// postsw-bench-run: one posting run in a process of its own, which then prints its peak resident
-// set in bytes. The bench starts it for its memory figures; it links the posting code only, as
-// postsw-cli does, so that its figure is a command-line run's.
+// postsw-bench-run: one posting run or one export in a process of its own, which then prints its
+// peak resident set in bytes. The bench starts it for its memory figures; it links the posting
+// code and the command line only, as postsw-cli does, so that its figure is a command-line run's.
 //
 //   postsw-bench-run PROGRAM_FOLDER                 opens the store, posts nothing
 //   postsw-bench-run PROGRAM_FOLDER FOLDER NEW      posts FOLDER, expecting NEW new customers
+//   postsw-bench-run PROGRAM_FOLDER --export FORMAT FILE ROWS
+//                                                   exports ROWS customers into FILE
 #include <QCoreApplication>
 
 #include <cstdio>
 
+#include "exportbench.h"
 #include "peakmemory.h"
 #include "posting/postingrun.h"
 #include "postingbench.h"
@@ -23,8 +26,12 @@ int main(int argc, char* argv[]) {
     } else if (args.size() == 4) {
         const Bench::RunResult run = Bench::TimePostingRun(args[2], args[1]);
         done = run.opened && run.newCustomers == args[3].toLongLong() && run.failures == 0;
+    } else if (args.size() == 6 && args[2] == QLatin1String("--export")) {
+        done = Bench::TimeExport(args[1], args[3], args[4], args[5].toLongLong()).written;
     } else {
-        std::fputs("usage: postsw-bench-run PROGRAM_FOLDER [FOLDER NEW]\n", stderr);
+        std::fputs(
+            "usage: postsw-bench-run PROGRAM_FOLDER [FOLDER NEW | --export FORMAT FILE ROWS]\n",
+            stderr);
         return 2;
     }
     std::printf("%lld\n", static_cast<long long>(Bench::OwnPeakBytes()));

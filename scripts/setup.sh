@@ -5,6 +5,9 @@
 #   scripts/setup.sh run     build and run the programs (make run)
 #   scripts/setup.sh test    and run the test suite and the benchmarks (make test, make bench)
 #   scripts/setup.sh fuzz    and build the fuzz targets (make fuzz)
+#
+# Several groups may be named at once (CI: scripts/setup.sh test fuzz), so that the package lists
+# are fetched once.
 set -euo pipefail
 
 run_packages=(
@@ -24,15 +27,18 @@ fuzz_packages=(
     llvm                   # llvm-symbolizer, for file and line in the fuzz targets' crash reports
 )
 
-case "${1:-test}" in
-    run) packages=("${run_packages[@]}") ;;
-    test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
-    fuzz) packages=("${run_packages[@]}" "${fuzz_packages[@]}") ;;
-    *)
-        echo "usage: scripts/setup.sh run|test|fuzz" >&2
-        exit 2
-        ;;
-esac
+packages=("${run_packages[@]}")
+for group in "${@:-test}"; do
+    case "$group" in
+        run) ;;
+        test) packages+=("${test_packages[@]}") ;;
+        fuzz) packages+=("${fuzz_packages[@]}") ;;
+        *)
+            echo "usage: scripts/setup.sh [run|test|fuzz]..." >&2
+            exit 2
+            ;;
+    esac
+done
 
 missing=()
 for pkg in "${packages[@]}"; do

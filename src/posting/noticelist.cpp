@@ -1,6 +1,7 @@
 #include "posting/noticelist.h"
 
 #include <QDirIterator>
+#include <QStringDecoder>
 
 #ifdef Q_OS_UNIX
 #include <dirent.h>
@@ -98,6 +99,16 @@ NoticeList NoticeList::Of(const QString& folder) {
 
 QString NoticeList::name(qsizetype index) const {
     return QString::fromUtf8(bytes_.constData() + starts_[index]);
+}
+
+bool NoticeList::decodable(qsizetype index) const {
+    const std::string_view name(bytes_.constData() + starts_[index]);
+    if (IsAscii(name)) {
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+    return !utf8.hasError();
 }
 
 void NoticeList::add(const char* name, size_t length) {

@@ -12,13 +12,18 @@ namespace Posting {
 class NoticeList {
 public:
     /// The "*.plx" files of `folder` (ordinary files only, the extension in any case, no hidden
-    /// files), in name order ignoring case as QDir sorts them; names that differ in case only
-    /// come in a fixed order. Empty when the folder cannot be listed.
+    /// files, names that are not UTF-8 included), in name order ignoring case as QDir sorts
+    /// them; names that differ in case only come in a fixed order. Empty when the folder cannot
+    /// be listed.
     static NoticeList Of(const QString& folder);
 
     qsizetype size() const { return starts_.size(); }
     bool isEmpty() const { return starts_.isEmpty(); }
+    /// The name as a text; bytes that are not UTF-8 become U+FFFD.
     QString name(qsizetype index) const;
+    /// Whether the name is valid UTF-8. One that is not is listed all the same, so that the run
+    /// counts it and tells of it, but the text of its name opens no file.
+    bool decodable(qsizetype index) const;
 
 private:
     void add(const char* name, size_t length);

@@ -201,8 +201,15 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            const ReadAhead::File& file = files.take(i);
-            PostNotice(file.path, file.notice, setup);
+            if (names.decodable(i)) {
+                const ReadAhead::File& file = files.take(i);
+                PostNotice(file.path, file.notice, setup);
+            } else {
+                batchLog.append({RunLogEntry::Outcome::Failed, InFolder(folder, names.name(i)),
+                                 QStringLiteral("the file name is not valid UTF-8; rename the file "
+                                                "to post it"),
+                                 std::nullopt});
+            }
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < names.size() && progress->stopRequested()) {

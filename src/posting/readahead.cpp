@@ -72,7 +72,9 @@ void ReadAhead::read() {
         }
         Slot& slot = slots_[size_t(index % slotCount)];
         slot.file.path = prefix_ + names_.name(index);
-        PrepareNotice(slot.file.path, numbers_, &slot.file.notice);
+        if (names_.decodable(index)) {
+            PrepareNotice(slot.file.path, numbers_, &slot.file.notice);
+        }
         slot.index.store(index, std::memory_order_release);
         slot.index.notify_one();
     }

@@ -33,8 +33,8 @@ public:
         PreparedNotice notice;  // what reading and parsing it came to
     };
 
-    /// The file at `index`, waiting for it if need be. Indexes are taken in order from 0, each
-    /// once; what it returns stays valid until the next call.
+    /// The file at `index`, waiting for it if need be. Indexes are taken in rising order, each
+    /// once at most; what it returns stays valid until the next call.
     const File& take(qsizetype index);
 
 private:

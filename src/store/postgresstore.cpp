@@ -52,19 +52,30 @@ const char* ArrayType(ValueKind kind) {
 
 // Rows go in as one array per column. They are inserted in key order, the same in every
 // writer, so that two writers over the same notices never wait for each other in a circle; the
-// first of equal keys in posting order is the one kept.
-QString InsertStatement() {
+// first of equal keys in posting order is the one kept. An identity value would then follow the
+// key order, so where the table records the order of posting each row takes its number from the
+// column's sequence first, in the order of the saves.
+QString InsertStatement(bool recordsPostingOrder) {
     QStringList arrays;
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
         arrays << QStringLiteral("$%1::%2").arg(i + 1).arg(
             QLatin1String(ArrayType(kCustomerFields[i].kind)));
     }
+    const QString columns = ColumnList();
+    const QString rows = QStringLiteral("unnest(%1) WITH ORDINALITY AS r(%2, postsw_order)")
+                             .arg(arrays.join(QStringLiteral(", ")), columns);
+    const QString keyOrder = QStringLiteral(
+        "ORDER BY \"Registration_ID\", \"Compuserve_ID\", \"Program\", postsw_order ON CONFLICT DO "
+        "NOTHING RETURNING \"Registration_ID\", \"Compuserve_ID\", \"Program\"");
+    if (!recordsPostingOrder) {
+        return QStringLiteral("INSERT INTO \"Customer\" (%1) SELECT %1 FROM %2 %3")
+            .arg(columns, rows, keyOrder);
+    }
     return QStringLiteral(
-               "INSERT INTO \"Customer\" (%1) SELECT %1 FROM unnest(%2) WITH ORDINALITY AS r(%1, "
-               "postsw_order) ORDER BY \"Registration_ID\", \"Compuserve_ID\", \"Program\", "
-               "postsw_order ON CONFLICT DO NOTHING RETURNING \"Registration_ID\", "
-               "\"Compuserve_ID\", \"Program\"")
-        .arg(ColumnList(), arrays.join(QStringLiteral(", ")));
+               "INSERT INTO \"Customer\" (%1, \"Posted\") OVERRIDING SYSTEM VALUE SELECT %1, "
+               "posted FROM (SELECT *, nextval(pg_get_serial_sequence('\"Customer\"', 'Posted')) "
+               "AS posted FROM %2 ORDER BY postsw_order) AS numbered %3")
+        .arg(columns, rows, keyOrder);
 }
 
 // Whether the table has every field and a unique key over fields of the row; and whether it has
@@ -298,7 +309,9 @@ public:
     }
 
 private:
-    StoreStatus prepareSession() { return session_.prepare(kInsertName, InsertStatement()); }
+    StoreStatus prepareSession() {
+        return session_.prepare(kInsertName, InsertStatement(hasPostingOrder_));
+    }
 
     bool ensureConnected(StoreStatus* status) {
         *status = StoreStatus::success();

@@ -12,6 +12,7 @@
 
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
+#include "ui/formstyle.h"
 #include "ui/twips.h"
 
 namespace {
@@ -20,7 +21,6 @@ constexpr int kPenWidthPixels = 1;  // the window's default pen
 constexpr int kShadowOffset = 60;
 constexpr int kFrameMargin = 40;
 constexpr QRgb kShadowColour = 0x808080;
-constexpr QRgb kFrameFillColour = 0xC0C0C0;
 constexpr QRgb kDarkEdgeColour = 0x808080;
 
 // Drawing in twips on a pixel surface, with the raster rules of the old forms runtime.
@@ -70,7 +70,7 @@ bool IsFramedControl(const QWidget* control) {
 void Draw3DFrames(QWidget* frm, bool drawShadow, bool drawInset) {
     // System colour 5, the background of windows: white in the default scheme.
     const QColor lightEdge = QGuiApplication::palette().color(QPalette::Active, QPalette::Base);
-    const int p = kPenWidthPixels * kTwipsPerPixel;
+    const int p = PixelsToTwips(kPenWidthPixels);
 
     TwipsSurface surface(frm);
     const auto controls = frm->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
@@ -80,10 +80,10 @@ void Draw3DFrames(QWidget* frm, bool drawShadow, bool drawInset) {
         }
         // Wider than the old 16-bit sums: on a large screen a control can lie beyond 32767 twips.
         const QRect g = control->geometry();
-        const int l = g.x() * kTwipsPerPixel;
-        const int t = g.y() * kTwipsPerPixel;
-        const int w = g.width() * kTwipsPerPixel;
-        const int h = g.height() * kTwipsPerPixel;
+        const int l = PixelsToTwips(g.x());
+        const int t = PixelsToTwips(g.y());
+        const int w = PixelsToTwips(g.width());
+        const int h = PixelsToTwips(g.height());
         const int x = l - kFrameMargin;
         const int y = t - kFrameMargin;
         const int r = l + w + kFrameMargin;
@@ -94,7 +94,7 @@ void Draw3DFrames(QWidget* frm, bool drawShadow, bool drawInset) {
                         QColor(kShadowColour));
         }
         if (drawInset) {
-            surface.box(x, y, r, b, QColor(kFrameFillColour));
+            surface.box(x, y, r, b, QColor(kFormGrey));
             surface.line(r, y, r, b + p, lightEdge);
             surface.line(x, b, r, b, lightEdge);
             surface.line(x, y, r, y, QColor(kDarkEdgeColour));

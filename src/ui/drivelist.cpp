@@ -1,28 +1,13 @@
-// The drive list and the platform's list of drives behind it.
+// The drive list: its items, the current drive, and finding the drive of a path.
 #include "ui/drivelist.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSet>
 #include <QSignalBlocker>
 #include <QStorageInfo>
 
 #include <algorithm>
 
 namespace {
-
-// Folders whose volumes belong to the system or to other programs rather than to the user.
-bool IsSystemFolder(const QString& rootPath) {
-    static const QStringList kSystemFolders = {"/proc", "/sys",  "/dev",
-                                               "/run",  "/snap", "/var/lib/docker"};
-    // Removable media are mounted under /run/media on some systems.
-    if (rootPath.startsWith(QLatin1String("/run/media/"))) {
-        return false;
-    }
-    return std::any_of(kSystemFolders.begin(), kSystemFolders.end(), [&](const QString& folder) {
-        return rootPath == folder || rootPath.startsWith(folder + u'/');
-    });
-}
 
 QString WithTrailingSlash(QString path) {
     if (!path.endsWith(u'/')) {
@@ -41,69 +26,8 @@ Qt::CaseSensitivity RootCase() {
 
 }  // namespace
 
-bool IsPickableVolume(const QString& rootPath, const QByteArray& fileSystemType) {
-    static const QSet<QByteArray> kPseudoTypes = {
-        "autofs",      "binfmt_misc", "bpf",        "cgroup",     "cgroup2",  "configfs",
-        "debugfs",     "devpts",      "devtmpfs",   "efivarfs",   "fusectl",  "fuse.gvfsd-fuse",
-        "fuse.portal", "hugetlbfs",   "mqueue",     "nsfs",       "overlay",  "proc",
-        "pstore",      "ramfs",       "rpc_pipefs", "securityfs", "squashfs", "sysfs",
-        "tmpfs",       "tracefs"};
-    if (rootPath == QLatin1String("/")) {
-        return true;
-    }
-    return !kPseudoTypes.contains(fileSystemType) && !IsSystemFolder(rootPath);
-}
-
-#if defined(Q_OS_WIN)
-
-QList<Drive> SystemDrives() {
-    QList<Drive> drives;
-    for (const QFileInfo& letter : QDir::drives()) {
-        const QString root = letter.absoluteFilePath();
-        const QStorageInfo volume(root);
-        drives.append({root, volume.isReady() ? volume.name() : QString()});
-    }
-    return drives;
-}
-
-QString DriveText(const Drive& drive) {
-    const QString letter = drive.root.left(2).toLower();
-    return drive.label.isEmpty() ? letter : letter + " [" + drive.label + ']';
-}
-
-#else
-
-QList<Drive> SystemDrives() {
-    const QString currentRoot = QStorageInfo(QDir::currentPath()).rootPath();
-    QList<Drive> drives;
-    QSet<QString> listed;
-    for (const QStorageInfo& volume : QStorageInfo::mountedVolumes()) {
-        const QString root = volume.rootPath();
-        // A bind mount of a single file is no place to look for folders.
-        const bool pickable = IsPickableVolume(root, volume.fileSystemType()) &&
-                              QFileInfo(root).isDir() && volume.isReady();
-        if ((pickable || root == currentRoot) && !listed.contains(root)) {
-            listed.insert(root);
-            drives.append({root, volume.name()});
-        }
-    }
-    if (!listed.contains(QStringLiteral("/"))) {
-        drives.append({QStringLiteral("/"), QString()});
-    }
-    std::sort(drives.begin(), drives.end(), [](const Drive& a, const Drive& b) {
-        return QString::compare(a.root, b.root, Qt::CaseSensitive) < 0;
-    });
-    return drives;
-}
-
-QString DriveText(const Drive& drive) {
-    return drive.label.isEmpty() ? drive.root : drive.root + " [" + drive.label + ']';
-}
-
-#endif
-
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
-    setDrives(SystemDrives());
+    setDrives(SysInfo::SystemDrives());
     setDrive(QStorageInfo(QDir::currentPath()).rootPath());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (index >= 0) {
@@ -143,12 +67,12 @@ bool DriveList::setDriveOf(const QString& path) {
     return true;
 }
 
-void DriveList::setDrives(const QList<Drive>& drives) {
+void DriveList::setDrives(const QList<SysInfo::Drive>& drives) {
     const QSignalBlocker blocker(this);
     const QString current = drive();
     clear();
-    for (const Drive& d : drives) {
-        addItem(DriveText(d), d.root);
+    for (const SysInfo::Drive& d : drives) {
+        addItem(SysInfo::DriveText(d), d.root);
     }
     setCurrentIndex(std::max(indexOfRoot(current), 0));
 }

@@ -1,35 +1,18 @@
-// The drop-down drive list Drive1: the drives a person can pick, each with its label, and the
-// notice when the current one changes.
+// The drop-down drive list Drive1: the drives of SysInfo::SystemDrives(), the current one, and
+// the notice when it changes.
 #pragma once
 
-#include <QByteArray>
 #include <QComboBox>
 #include <QList>
 #include <QString>
 
-struct Drive {
-    QString root;   // the drive's root folder with '/' separators: "C:/", "/", "/media/stick"
-    QString label;  // the volume's label; empty when it has none
-    friend bool operator==(const Drive&, const Drive&) = default;
-};
-
-/// Whether a mounted volume is one a person would pick: the root, or a real file system that is
-/// not mounted among the system's own folders. Pseudo and in-memory file systems are left out.
-bool IsPickableVolume(const QString& rootPath, const QByteArray& fileSystemType);
-
-/// The drives of this machine in list order. On Windows every drive letter, ready or not.
-/// Elsewhere the root, then the pickable mounted volumes, and always the volume that holds the
-/// current directory, so that the list can show where the program was started.
-QList<Drive> SystemDrives();
-
-/// The text the list shows for a drive: "c: [LABEL]" on Windows, "/media/stick [LABEL]" elsewhere.
-QString DriveText(const Drive& drive);
+#include "sysinfo/drives.h"
 
 class DriveList : public QComboBox {
     Q_OBJECT
 
 public:
-    /// Lists SystemDrives() with the drive of the current directory as the current drive.
+    /// Lists SysInfo::SystemDrives() with the drive of the current directory as the current drive.
     explicit DriveList(QWidget* parent = nullptr);
 
     /// The current drive's root; empty when the list is empty.
@@ -42,7 +25,7 @@ public:
     bool setDriveOf(const QString& path);
     /// Replaces the listed drives. The current drive stays current where it is still listed,
     /// else the first drive becomes current; either way without a change notice.
-    void setDrives(const QList<Drive>& drives);
+    void setDrives(const QList<SysInfo::Drive>& drives);
 
 signals:
     /// Emitted whenever the current drive changes, whether the user or code changed it.

@@ -1,9 +1,8 @@
 // frmAbout: the About window's controls, its loading, and the one instance the About button opens.
 #include "ui/frmabout.h"
+#include "ui/formstyle.h"
 #include "ui/programicon.h"
 #include "ui/twips.h"
-
-#include "sysinfo/aboutinfo.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -18,24 +17,12 @@ constexpr int kLineHeight = TwipsToPixels(195);
 constexpr int kValueColumn = 1725;
 constexpr int kCaptionGap = 60;
 
-const QColor kBackground(192, 192, 192);
-
 QString CopyrightLine() {
     return QStringLiteral("Copyright \u00A9 The PostSW developers");
 }
 
 QString CreditsLine() {
     return QStringLiteral("Written in C++ with the Qt toolkit");
-}
-
-// "MS Sans Serif" is rarely installed today; the style hint lets Qt fall back to the host's
-// sans-serif face at the same size.
-QFont WindowFont(bool bold) {
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
 }
 
 void SetTextColour(QWidget* widget, const QColor& colour) {
@@ -55,13 +42,13 @@ void SetLabel(QLabel* label, const QString& text) {
 
 QPointer<frmAbout> frmAbout::loaded_;
 
-frmAbout* frmAbout::showAbout(QWidget* owner) {
+frmAbout* frmAbout::showAbout(QWidget* owner, const InfoSource& readInfo) {
     if (loaded_.isNull()) {
         loaded_ = new frmAbout();
         if (owner != nullptr && owner->screen() != nullptr) {
             loaded_->setScreen(owner->screen());
         }
-        loaded_->Form_Load();
+        loaded_->Form_Load(readInfo());
     }
     loaded_->show();
     loaded_->raise();
@@ -74,17 +61,14 @@ frmAbout::frmAbout()
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsToPixels(6495), TwipsToPixels(5895));
-    QPalette background = palette();
-    background.setColor(QPalette::Window, kBackground);
-    setPalette(background);
+    SetFormGrey(this, QPalette::Window);
     setAutoFillBackground(true);
-    setFont(WindowFont(true));
+    setFont(FormFont(true));
 
     Image1 = new QLabel(this);
     Image1->setObjectName(QStringLiteral("Image1"));
     Image1->setPixmap(ProgramIcon());
-    Image1->setGeometry(TwipsToPixels(375), TwipsToPixels(720), TwipsToPixels(480),
-                        TwipsToPixels(480));
+    Image1->setGeometry(TwipsRect(375, 720, 480, 480));
 
     lblCopyright = AddLabel(this, QStringLiteral("lblCopyright"), 1140, 960, true);
     SetTextColour(lblCopyright, QColor(0, 0, 255));
@@ -94,8 +78,7 @@ frmAbout::frmAbout()
 
     cmdOkay = new QPushButton(QStringLiteral("OK"), this);
     cmdOkay->setObjectName(QStringLiteral("cmdOkay"));
-    cmdOkay->setGeometry(TwipsToPixels(5040), TwipsToPixels(600), TwipsToPixels(1095),
-                         TwipsToPixels(375));
+    cmdOkay->setGeometry(TwipsRect(5040, 600, 1095, 375));
     // Enter presses the focused button, as on the platform this window comes from.
     cmdOkay->setAutoDefault(true);
     connect(cmdOkay, &QPushButton::clicked, this, &frmAbout::cmdOkay_Click);
@@ -135,7 +118,7 @@ QLabel* frmAbout::AddLabel(QWidget* parent, const QString& name, int leftTwips, 
     // Paths and "<Unknown>" are shown as they are, never read as markup.
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(false);
-    label->setFont(WindowFont(bold));
+    label->setFont(FormFont(bold));
     label->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), 0, kLineHeight);
     return label;
 }
@@ -144,8 +127,7 @@ QGroupBox* frmAbout::AddFrame(const QString& name, const QString& caption, int l
                               int topTwips, int widthTwips, int heightTwips) {
     auto* frame = new QGroupBox(caption, this);
     frame->setObjectName(name);
-    frame->setGeometry(TwipsToPixels(leftTwips), TwipsToPixels(topTwips), TwipsToPixels(widthTwips),
-                       TwipsToPixels(heightTwips));
+    frame->setGeometry(TwipsRect(leftTwips, topTwips, widthTwips, heightTwips));
     return frame;
 }
 
@@ -161,9 +143,9 @@ QLabel* frmAbout::AddRow(QGroupBox* frame, int captionIndex, const QString& capt
     return AddLabel(frame, valueName, kValueColumn, topTwips, false);
 }
 
-void frmAbout::Form_Load() {
+void frmAbout::Form_Load(const SysInfo::AboutInfo& info) {
     CenterForm(this);
-    FillAboutInfo();
+    FillAboutInfo(info);
 }
 
 void frmAbout::CenterForm(QWidget* frm) {
@@ -176,9 +158,8 @@ void frmAbout::CenterForm(QWidget* frm) {
               screen.y() + (screen.height() - outer.height()) / 2);
 }
 
-void frmAbout::FillAboutInfo() {
+void frmAbout::FillAboutInfo(const SysInfo::AboutInfo& info) {
     SetLabel(lblCopyright, CopyrightLine());
-    const SysInfo::AboutInfo info = SysInfo::ReadAboutInfo();
     SetLabel(lblModId, info.moduleId);
     SetLabel(lblModSize, info.moduleSize);
     SetLabel(lblModDate, info.moduleDate);

@@ -1,10 +1,13 @@
 // frmAbout: the About window, with the program's icon, its copyright and credits lines and the
-// facts about the program file and the host, read each time the window is loaded.
+// facts about the program file and the host, taken each time the window is loaded.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <array>
+#include <functional>
+
+#include "sysinfo/aboutinfo.h"
 
 class QCloseEvent;
 class QGroupBox;
@@ -15,11 +18,15 @@ class frmAbout : public QWidget {
     Q_OBJECT
 
 public:
+    /// Gives the facts a newly loaded window shows.
+    using InfoSource = std::function<SysInfo::AboutInfo()>;
+
     /// What the main window's About button does. Shows the one About window modeless, loading it
-    /// first (centred on `owner`'s screen, or the primary one when `owner` is null, and filled)
-    /// when none is loaded; a loaded one is only brought to the front and keeps its values. The
-    /// window is not `owner`'s child, so closing `owner` leaves it open. Returns the window.
-    static frmAbout* showAbout(QWidget* owner);
+    /// first (centred on `owner`'s screen, or the primary one when `owner` is null, and filled
+    /// from `readInfo`) when none is loaded; a loaded one is only brought to the front and keeps
+    /// its values, and `readInfo` is not called. The window is not `owner`'s child, so closing
+    /// `owner` leaves it open. Returns the window.
+    static frmAbout* showAbout(QWidget* owner, const InfoSource& readInfo);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -35,9 +42,9 @@ private:
     QLabel* AddRow(QGroupBox* frame, int captionIndex, const QString& caption,
                    const QString& valueName, int topTwips);
 
-    void Form_Load();
+    void Form_Load(const SysInfo::AboutInfo& info);
     static void CenterForm(QWidget* frm);
-    void FillAboutInfo();
+    void FillAboutInfo(const SysInfo::AboutInfo& info);
     void cmdOkay_Click();
 
     static QPointer<frmAbout> loaded_;

@@ -13,25 +13,20 @@
 #include "posting/customerstore.h"
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
+#include "sysinfo/aboutinfo.h"
 #include "textutil/controlchars.h"
 #include "ui/draw3dframes.h"
 #include "ui/drivelist.h"
 #include "ui/folderlist.h"
+#include "ui/formstyle.h"
 #include "ui/frmabout.h"
 #include "ui/programicon.h"
 #include "ui/twips.h"
 
 namespace {
 
-constexpr QRgb kBackColour = 0xC0C0C0;
 const char* const kDefaultDrive = "c:\\";
 const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
-
-void SetBackColour(QWidget* control, QPalette::ColorRole role) {
-    QPalette palette = control->palette();
-    palette.setColor(role, QColor(kBackColour));
-    control->setPalette(palette);
-}
 
 // Appends each entry as a new paragraph at the end of the box, after whatever it holds. The run
 // holds one edit block on the box, so the box lays its text out once, when the run ends, instead
@@ -70,14 +65,10 @@ frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidge
     : QWidget(parent), programFolder_(programFolder), openStore_(std::move(openStore)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
-    SetBackColour(this, QPalette::Window);
+    SetFormGrey(this, QPalette::Window);
     setAutoFillBackground(true);
 
-    QFont font(QStringLiteral("MS Sans Serif"));
-    font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    setFont(font);
+    setFont(FormFont(true));
 
     // Created in the window's control order, the order in which the frames are drawn.
     cmdAbout = new QPushButton(QStringLiteral("&About"), this);
@@ -87,13 +78,13 @@ frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidge
     Dir1 = new FolderList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(TwipsRect(480, 1080, 3435, 7005));
-    SetBackColour(Dir1, QPalette::Base);
+    SetFormGrey(Dir1, QPalette::Base);
 
     Drive1 = new DriveList(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setGeometry(TwipsRect(480, 360, 3435, 315));
-    SetBackColour(Drive1, QPalette::Base);
-    SetBackColour(Drive1, QPalette::Button);
+    SetFormGrey(Drive1, QPalette::Base);
+    SetFormGrey(Drive1, QPalette::Button);
 
     cmdParse = new QPushButton(QStringLiteral("&Post to Database"), this);
     cmdParse->setObjectName(QStringLiteral("cmdParse"));
@@ -106,7 +97,7 @@ frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidge
     lblErrors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Like every text box of the old runtime, Tab leaves the box instead of typing a tab.
     lblErrors->setTabChangesFocus(true);
-    SetBackColour(lblErrors, QPalette::Base);
+    SetFormGrey(lblErrors, QPalette::Base);
 
     setTabOrder(cmdParse, Drive1);
     setTabOrder(Drive1, Dir1);
@@ -208,5 +199,5 @@ void frmPostSW::cmdParse_Click() {
 }
 
 void frmPostSW::cmdAbout_Click() {
-    frmAbout::showAbout(this);
+    frmAbout::showAbout(this, [] { return SysInfo::ReadAboutInfo(); });
 }

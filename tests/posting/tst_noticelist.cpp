@@ -49,6 +49,7 @@ private slots:
     void nameOrderIgnoringCase() {
         QFETCH(QStringList, expected);
         ProgramFolder folder;
+        QVERIFY(folder.isValid());
         for (qsizetype i = expected.size() - 1; i >= 0; --i) {
             TestSupport::WriteFile(folder.path(), expected[i], "x");
         }
@@ -57,6 +58,7 @@ private slots:
 
     void onlyVisibleOrdinaryNoticeFiles() {
         ProgramFolder folder;
+        QVERIFY(folder.isValid());
         TestSupport::WriteFile(folder.path(), QStringLiteral("notice.plx"), "x");
         TestSupport::WriteFile(folder.path(), QStringLiteral(".hidden.plx"), "x");
         TestSupport::WriteFile(folder.path(), QStringLiteral("notice.txt"), "x");
@@ -77,6 +79,7 @@ private slots:
 
     void folderThatCannotBeListedIsEmpty() {
         ProgramFolder folder;
+        QVERIFY(folder.isValid());
         QVERIFY(NoticeList::Of(folder.path() + QStringLiteral("/missing")).isEmpty());
     }
 };

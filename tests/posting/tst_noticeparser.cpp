@@ -32,11 +32,20 @@ struct Bench {
     NumberReader numbers{QLocale::c()};
     RecordingLog log;
 
-    explicit Bench(bool withDatabase = true) {
-        if (withDatabase) {
-            program.makeDatabase();
-            store = program.openStore();
+    /// Makes the folders and, `withDatabase`, the database, and opens it; false, with the
+    /// reason as a warning, when any of it fails.
+    [[nodiscard]] bool setUp(bool withDatabase = true) {
+        if (!program.isValid() || !notices.isValid()) {
+            return false;
         }
+        if (!withDatabase) {
+            return true;
+        }
+        if (!program.makeDatabase()) {
+            return false;
+        }
+        store = program.openStore();
+        return TestSupport::IsOpen(*store);
     }
 
     QString write(const QString& name, const QByteArray& bytes) {
@@ -54,6 +63,7 @@ class TestNoticeParser : public QObject {
 private slots:
     void savesTheRowAndLogsThePathAsReceived() {
         Bench bench;
+        QVERIFY(bench.setUp());
         const QString path = bench.write(QStringLiteral("Order 1.plx"), Notice().bytes());
         bench.parse(path);
         QCOMPARE(bench.log.lines(), QStringList{"Parsed " + path + " ! ! !"});
@@ -62,6 +72,7 @@ private slots:
 
     void workFileHoldsTheBodyAndOneLineEnd() {
         Bench bench;
+        QVERIFY(bench.setUp());
         Notice notice;
         notice.lineEnd = "\n";
         const QByteArray bytes = notice.bytes() + "   ";
@@ -73,6 +84,7 @@ private slots:
 
     void duplicateIsSilent() {
         Bench bench;
+        QVERIFY(bench.setUp());
         const QString path = bench.write(QStringLiteral("a.plx"), Notice().bytes());
         bench.parse(path);
         bench.parse(path);
@@ -82,6 +94,7 @@ private slots:
 
     void fileWithoutHeaderLeavesEverythingAlone() {
         Bench bench;
+        QVERIFY(bench.setUp());
         TestSupport::WriteFile(bench.program.path(), QStringLiteral("cis2db.txt"), "earlier");
         bench.parse(bench.write(QStringLiteral("a.plx"), "From: someone\r\nSubject: hi\r\n"));
         bench.parse(bench.write(QStringLiteral("empty.plx"), QByteArray()));
@@ -102,6 +115,7 @@ private slots:
         QFETCH(qint64, size);
         QFETCH(bool, saved);
         Bench bench;
+        QVERIFY(bench.setUp());
         const QString path = bench.write(QStringLiteral("big.plx"), Notice().bytes());
         QVERIFY(QFile::resize(path, size));  // NUL bytes after the notice, sparse on disk
         bench.parse(path);
@@ -109,6 +123,11 @@ private slots:
         QCOMPARE(bench.log.entries.size(), 1);
         QCOMPARE(bench.log.entries[0].outcome,
                  saved ? RunLogEntry::Outcome::Parsed : RunLogEntry::Outcome::Failed);
+        if (!saved) {
+            QCOMPARE(
+                bench.log.entries[0].reason,
+                QStringLiteral("the file holds %1 bytes; a notice holds at most 32767").arg(size));
+        }
     }
 
     void failuresGetTheLineWithThePathInUpperCase_data() {
@@ -126,6 +145,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         QFETCH(QString, reason);
         Bench bench;
+        QVERIFY(bench.setUp());
         const QString path = bench.write(QStringLiteral("Müller.plx"), bytes);
         bench.parse(path);
         QCOMPARE(bench.log.lines(),
@@ -137,6 +157,7 @@ private slots:
 
     void failedNoticeDoesNotHinderTheNext() {
         Bench bench;
+        QVERIFY(bench.setUp());
         Notice bad;
         bad.fee = " free";
         bench.parse(bench.write(QStringLiteral("a.plx"), bad.bytes()));
@@ -147,7 +168,8 @@ private slots:
     }
 
     void noStoreFailsEveryNotice() {
-        Bench bench(false);
+        Bench bench;
+        QVERIFY(bench.setUp(false));
         bench.parse(bench.write(QStringLiteral("a.plx"), Notice().bytes()));
         QCOMPARE(bench.log.entries.size(), 1);
         QCOMPARE(bench.log.entries[0].outcome, RunLogEntry::Outcome::Failed);
@@ -157,10 +179,12 @@ private slots:
 
     void unwritableWorkFileFailsTheNotice() {
         Bench bench;
+        QVERIFY(bench.setUp());
         QDir(bench.program.path()).mkdir(QStringLiteral("cis2db.txt"));  // a folder in its way
         bench.parse(bench.write(QStringLiteral("a.plx"), Notice().bytes()));
         QCOMPARE(bench.log.entries.size(), 1);
-        QVERIFY(bench.log.entries[0].reason.contains(QStringLiteral("work file")));
+        QVERIFY2(bench.log.entries[0].reason.contains(QStringLiteral("work file")),
+                 qPrintable(bench.log.entries[0].reason));
         QCOMPARE(bench.store->rowCount(), 0);
     }
 
@@ -171,11 +195,14 @@ private slots:
         }
 #endif
         Bench bench;
+        QVERIFY(bench.setUp());
         const QString path = bench.write(QStringLiteral("a.plx"), Notice().bytes());
         QFile::setPermissions(path, QFileDevice::Permissions());
         bench.parse(path);
         QCOMPARE(bench.log.entries.size(), 1);
         QCOMPARE(bench.log.entries[0].outcome, RunLogEntry::Outcome::Failed);
+        QVERIFY2(bench.log.entries[0].reason.startsWith(QStringLiteral("cannot read the file: ")),
+                 qPrintable(bench.log.entries[0].reason));
     }
 };
 

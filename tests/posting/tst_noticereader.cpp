@@ -14,7 +14,7 @@ std::string_view View(const QByteArray& bytes) {
     return {bytes.constData(), size_t(bytes.size())};
 }
 
-// The row of a whole notice, or the failure text prefixed with "failure: ".
+// The row of a whole notice; an empty row when it cannot be read, with the reason in `failure`.
 CustomerRow RowOf(const QByteArray& notice, QString* failure = nullptr) {
     const NoticeBody body = FindNoticeBody(View(notice));
     const RowReading reading = ReadCustomerRow(body.text, NumberReader(QLocale::c()));

@@ -29,9 +29,14 @@ struct Run {
     ProgramFolder notices;
     std::unique_ptr<CustomerStore> store;
 
-    Run() {
-        program.makeDatabase();
+    /// Makes the folders and the database, and opens it; false, with the reason as a warning,
+    /// when any of it fails.
+    [[nodiscard]] bool setUp() {
+        if (!notices.isValid() || !program.makeDatabase()) {
+            return false;
+        }
         store = program.openStore();
+        return TestSupport::IsOpen(*store);
     }
 
     QString write(const QString& name, const QByteArray& bytes) {
@@ -61,6 +66,7 @@ class TestPostingRun : public QObject {
 private slots:
     void mixedFolder() {
         Run run;
+        QVERIFY(run.setUp());
         run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
         RecordingLog earlier;
         run.post(earlier);  // a is posted before this run
@@ -86,6 +92,7 @@ private slots:
     // add up to the listing.
     void outcomesAddUpToTheListing() {
         Run run;
+        QVERIFY(run.setUp());
         run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
         RecordingLog earlier;
         run.post(earlier);
@@ -126,6 +133,7 @@ private slots:
     void dryRunPredictsTheRun() {
         QFETCH(bool, scripted);
         Run run;
+        QVERIFY(run.setUp());
         ScriptedStore script;
         script.findDuplicatesAtCommit();
         CustomerStore& store = scripted ? static_cast<CustomerStore&>(script) : *run.store;
@@ -158,6 +166,7 @@ private slots:
 
     void secondRunAddsNothing() {
         Run run;
+        QVERIFY(run.setUp());
         for (int i = 0; i < 3; ++i) {
             run.write(QStringLiteral("n%1.plx").arg(i),
                       Notice().withId(QByteArray::number(i)).bytes());
@@ -172,6 +181,7 @@ private slots:
 
     void takesOnlyOrdinaryVisibleNoticeFiles() {
         Run run;
+        QVERIFY(run.setUp());
         run.write(QStringLiteral(".hidden.plx"), Notice().withId("H").bytes());
         run.write(QStringLiteral("notice.txt"), Notice().withId("T").bytes());
         QDir(run.notices.path()).mkdir(QStringLiteral("folder.plx"));
@@ -181,8 +191,38 @@ private slots:
         QCOMPARE(log.lines(), QStringList{"Parsed " + odd + " ! ! !"});
     }
 
+#ifdef Q_OS_UNIX
+    // QDir lists no name that is not valid UTF-8; the run still sees such a notice, counts it
+    // and fails it with a reason, since it cannot open the file by the name it can show.
+    void nameThatIsNotUtf8IsListedAndFails() {
+        Run run;
+        QVERIFY(run.setUp());
+        const QString good = run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
+        TestSupport::ByteNamedFile notice(run.notices.path(), "b\xff\xfe.PLX");
+        TestSupport::ByteNamedFile hidden(run.notices.path(), ".\xff.plx");
+        TestSupport::ByteNamedFile text(run.notices.path(), "c\xff.txt");
+        QVERIFY(notice.write(Notice().withId("B").bytes()));
+        QVERIFY(hidden.write(Notice().bytes()));
+        QVERIFY(text.write(Notice().bytes()));
+        QVERIFY(QDir(run.notices.path()).mkdir(QStringLiteral("d.plx")));
+        RecordingLog log;
+        const RunSummary summary = run.post(log);
+        const QString undecodable = run.notices.path() + QStringLiteral("/b\uFFFD\uFFFD.PLX");
+        QCOMPARE(log.lines(),
+                 (QStringList{"Parsed " + good + " ! ! !",
+                              "< < < ERROR PARSING " + undecodable.toUpper() + " > > >"}));
+        QCOMPARE(log.entries[1].path, undecodable);
+        QVERIFY2(log.entries[1].reason.contains(QStringLiteral("not valid UTF-8")),
+                 qPrintable(log.entries[1].reason));
+        QCOMPARE(summary.listed, 2);
+        QCOMPARE(summary.failures, 1);
+        QCOMPARE(summary.saved, 1);
+    }
+#endif
+
     void badFilesDoNotStopTheRun() {
         Run run;
+        QVERIFY(run.setUp());
         QByteArray binary;
         for (int i = 0; i < 4096; ++i) {
             binary += char((i * 7919) % 256);
@@ -209,6 +249,7 @@ private slots:
 
     void noticesInNameOrderWhateverTheCase() {
         Run run;
+        QVERIFY(run.setUp());
         const QString b = run.write(QStringLiteral("B.PLX"), Notice().withId("B").bytes());
         const QString a = run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
         const QString c = run.write(QStringLiteral("c.plx"), Notice().withId("C").bytes());
@@ -222,6 +263,7 @@ private slots:
 
     void folderWithTrailingSeparatorGetsNoSecond() {
         Run run;
+        QVERIFY(run.setUp());
         run.write(QStringLiteral("a.plx"), Notice().bytes());
         RecordingLog log;
         PostFolder(run.notices.path() + QDir::separator(), *run.store, run.program.path(), log);
@@ -231,6 +273,7 @@ private slots:
 
     void storeNotOpen() {
         Run run;
+        QVERIFY(run.setUp());
         run.write(QStringLiteral("a.plx"), Notice().bytes());
         run.write(QStringLiteral("b.plx"), "no notice");
         RecordingLog log;
@@ -245,6 +288,7 @@ private slots:
 
     void folderThatCannotBeListed() {
         Run run;
+        QVERIFY(run.setUp());
         RecordingLog log;
         const RunSummary summary = PostFolder(run.notices.path() + QStringLiteral("/gone"),
                                               *run.store, run.program.path(), log);
@@ -274,6 +318,7 @@ private slots:
         QFETCH(int, lastFailed);
         QFETCH(QString, reason);
         Run run;
+        QVERIFY(run.setUp());
         const QStringList paths = run.writeNotices(1200);
         ScriptedStore store;
         const int at = script.section(u' ', 1).toInt();
@@ -318,6 +363,7 @@ private slots:
     // duplicates, silent like any other.
     void duplicatesFoundAtTheCommitAreSilent() {
         Run run;
+        QVERIFY(run.setUp());
         run.write(QStringLiteral("a.plx"), Notice().withId("A").bytes());
         ScriptedStore store;
         store.findDuplicatesAtCommit();
@@ -334,8 +380,10 @@ private slots:
     // The new customers are the rows this run added, whatever another program adds meanwhile.
     void newCustomersAreThisRunsOwn() {
         Run run;
+        QVERIFY(run.setUp());
         run.writeNotices(700);
         auto other = run.program.openStore();
+        QVERIFY(TestSupport::IsOpen(*other));
         int othersRows = 0;
         // Another program adds a row of its own after every commit of the run.
         class WithAnotherWriter final : public CustomerStore {
@@ -401,6 +449,7 @@ private slots:
         } watcher;
         watcher.stopAfter = stopAfter;
         Run run;
+        QVERIFY(run.setUp());
         const QStringList paths = run.writeNotices(kFiles);
         RecordingLog log;
         PostOptions options;
@@ -426,6 +475,7 @@ private slots:
 
     void runsLongerThanOneCommit() {
         Run run;
+        QVERIFY(run.setUp());
         for (int i = 0; i < 1234; ++i) {
             run.write(QStringLiteral("n%1.plx").arg(i, 5, 10, QLatin1Char('0')),
                       Notice().withId(QByteArray::number(i)).bytes());

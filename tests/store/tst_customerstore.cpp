@@ -85,6 +85,7 @@ public:
     virtual ~EngineFixture() = default;
     virtual bool start(QString* error) = 0;
     /// A location where nothing is yet: a file that does not exist, a database without tables.
+    /// Empty, with the reason as a warning, when it cannot be had.
     virtual QString emptyLocation() = 0;
     /// Runs SQL at `location` as another program would.
     virtual bool execute(const QString& location, const QStringList& statements) = 0;
@@ -95,7 +96,7 @@ public:
     bool start(QString*) override { return true; }
     QString emptyLocation() override {
         folders_.push_back(std::make_unique<ProgramFolder>());
-        return folders_.back()->databasePath();
+        return folders_.back()->isValid() ? folders_.back()->databasePath() : QString();
     }
     bool execute(const QString& location, const QStringList& statements) override {
         return ExecuteOnFile(location, statements);
@@ -114,6 +115,7 @@ public:
         QString error;
         if (!server_.createDatabase(name, &error)) {
             qWarning("%s", qPrintable(error));
+            return {};
         }
         return server_.socketUri(name);
     }
@@ -140,13 +142,25 @@ class TestCustomerStore : public QObject {
 
     QString emptyLocation(const QString& engine) { return engines_.at(engine)->emptyLocation(); }
 
+    /// A new customer table of `engine`; empty, with the reason as a warning, when it cannot be
+    /// made.
     QString customerLocation(const QString& engine) {
         const QString location = emptyLocation(engine);
+        if (location.isEmpty()) {
+            return {};
+        }
         QString error;
         if (!Store::CreateCustomerDatabase(location, &error)) {
             qWarning("makedb failed: %s", qPrintable(error));
+            return {};
         }
         return location;
+    }
+
+    /// The store at `location`, open; null, with the reason as a warning, when it does not open.
+    static std::unique_ptr<CustomerStore> OpenStore(const QString& location) {
+        auto store = Store::OpenCustomerStore(location);
+        return TestSupport::IsOpen(*store) ? std::move(store) : nullptr;
     }
 
     bool execute(const QString& engine, const QString& location, const QStringList& statements) {
@@ -222,6 +236,7 @@ private slots:
         QFETCH(QString, engine);
         QFETCH(QStringList, statements);
         const QString location = emptyLocation(engine);
+        QVERIFY(!location.isEmpty());
         if (!statements.isEmpty()) {
             QVERIFY(execute(engine, location, statements));
         }
@@ -240,22 +255,27 @@ private slots:
         }
     }
 
-    void makeDatabaseRefusesWhatIsThere_data() { addEngines(); }
+    void makeDatabaseRefusesWhatIsThere_data() {
+        addEngines();
+    }
     void makeDatabaseRefusesWhatIsThere() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
-        Save(*Store::OpenCustomerStore(location), Row("kept"));
+        QVERIFY(!location.isEmpty());
+        QVERIFY(Save(*Store::OpenCustomerStore(location), Row("kept")).ok());
         QString error;
         QVERIFY(!Store::CreateCustomerDatabase(location, &error));
         QVERIFY2(error.contains(QStringLiteral("already")), qPrintable(error));
         QCOMPARE(Store::OpenCustomerStore(location)->rowCount(), 1);
     }
 
-    void takenKeyIsTheDuplicateKeyFailure_data() { addEngines(); }
+    void takenKeyIsTheDuplicateKeyFailure_data() {
+        addEngines();
+    }
     void takenKeyIsTheDuplicateKeyFailure() {
         QFETCH(QString, engine);
-        const auto store = Store::OpenCustomerStore(customerLocation(engine));
-        QVERIFY(store->openStatus().ok());
+        const auto store = OpenStore(customerLocation(engine));
+        QVERIFY(store);
         QVERIFY(Save(*store, Row("R1")).ok());
         QCOMPARE(Save(*store, Row("R1", QStringLiteral("Other name"))).error,
                  StoreError::DuplicateKey);
@@ -265,10 +285,13 @@ private slots:
         QCOMPARE(store->rowCount(), 2);
     }
 
-    void fieldsRefuseWhatTheyCannotTake_data() { addEngines(); }
+    void fieldsRefuseWhatTheyCannotTake_data() {
+        addEngines();
+    }
     void fieldsRefuseWhatTheyCannotTake() {
         QFETCH(QString, engine);
-        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        const auto store = OpenStore(customerLocation(engine));
+        QVERIFY(store);
         store->addRow();
         QCOMPARE(store->setField(u"Fee", QStringLiteral("25.00")).error, StoreError::TypeMismatch);
         QCOMPARE(store->setField(u"Name", qint16(1)).error, StoreError::TypeMismatch);
@@ -279,12 +302,17 @@ private slots:
 
     // A batch is committed whole, tells which of its saves were new, and is not seen by
     // another connection before its commit.
-    void batchesCommitWhole_data() { addEngines(); }
+    void batchesCommitWhole_data() {
+        addEngines();
+    }
     void batchesCommitWhole() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
-        const auto store = Store::OpenCustomerStore(location);
-        const auto other = Store::OpenCustomerStore(location);
+        QVERIFY(!location.isEmpty());
+        const auto store = OpenStore(location);
+        QVERIFY(store);
+        const auto other = OpenStore(location);
+        QVERIFY(other);
         QVERIFY(Save(*store, Row("before")).ok());
 
         QVERIFY(store->beginBatch().ok());
@@ -317,12 +345,17 @@ private slots:
 
     // A trial commit tells what the commit would add, keeps none of it, and leaves the store
     // ready for the next batch.
-    void trialCommitKeepsNothing_data() { addEngines(); }
+    void trialCommitKeepsNothing_data() {
+        addEngines();
+    }
     void trialCommitKeepsNothing() {
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
-        const auto store = Store::OpenCustomerStore(location);
-        const auto other = Store::OpenCustomerStore(location);
+        QVERIFY(!location.isEmpty());
+        const auto store = OpenStore(location);
+        QVERIFY(store);
+        const auto other = OpenStore(location);
+        QVERIFY(other);
         QVERIFY(Save(*store, Row("before")).ok());
         const QStringList ids{"T1", "before", "T2", "T1"};
         // Whether each save was taken; nothing when one failed for another reason.
@@ -343,8 +376,8 @@ private slots:
             QStringList added;
             size_t next = 0;
             for (const bool k : kept) {
-                added << (k && result.added.at(next++) ? QStringLiteral("added")
-                                                       : QStringLiteral("taken"));
+                const bool add = k && next < result.added.size() && result.added[next++];
+                added << (add ? QStringLiteral("added") : QStringLiteral("taken"));
             }
             return added;
         };
@@ -369,10 +402,13 @@ private slots:
     }
 
     // Values go in as parameters and come back exactly as they went in, in posting order.
-    void valuesComeBackExactly_data() { addEngines(); }
+    void valuesComeBackExactly_data() {
+        addEngines();
+    }
     void valuesComeBackExactly() {
         QFETCH(QString, engine);
-        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        const auto store = OpenStore(customerLocation(engine));
+        QVERIFY(store);
         CustomerRow hostile = Row(QStringLiteral("R3"),
                                   QStringLiteral("O'Brien\"; DROP TABLE Customer; -- ? :1 $1 @x"));
         hostile[size_t(FieldIndex(u"Address1"))] = QStringLiteral("{\"a\",\\b} Jürgen 東京 😀");
@@ -396,6 +432,34 @@ private slots:
                  QStringLiteral("R0"));
     }
 
+    // An export follows the order of posting, which inside a batch is not the key order.
+    void rowsComeBackInPostingOrder_data() {
+        addEngines();
+    }
+    void rowsComeBackInPostingOrder() {
+        QFETCH(QString, engine);
+        const auto store = OpenStore(customerLocation(engine));
+        QVERIFY(store);
+        const QStringList posted{"R9", "R1", "R5", "R0", "R3"};
+        QVERIFY(store->beginBatch().ok());
+        for (const QString& id : posted.mid(0, 3)) {
+            QVERIFY(Save(*store, Row(id)).ok());
+        }
+        QVERIFY(store->commitBatch().status.ok());
+        QVERIFY(store->beginBatch().ok());
+        for (const QString& id : posted.mid(3)) {
+            QVERIFY(Save(*store, Row(id)).ok());
+        }
+        const StoreStatus again = Save(*store, Row("R1"));
+        QVERIFY(again.ok() || again.isDuplicateKey());
+        QVERIFY(store->commitBatch().status.ok());
+        QStringList read;
+        for (const CustomerRow& row : ReadAll(*store)) {
+            read << std::get<QString>(row[size_t(FieldIndex(u"Registration_ID"))]);
+        }
+        QCOMPARE(read, posted);
+    }
+
     // The file keeps a NUL character in a value; the server cannot, and refuses that row alone.
     void nulCharacter_data() {
         QTest::addColumn<QString>("engine");
@@ -407,7 +471,8 @@ private slots:
     void nulCharacter() {
         QFETCH(QString, engine);
         QFETCH(bool, kept);
-        const auto store = Store::OpenCustomerStore(customerLocation(engine));
+        const auto store = OpenStore(customerLocation(engine));
+        QVERIFY(store);
         QVERIFY(store->beginBatch().ok());
         QVERIFY(Save(*store, Row("R5")).ok());
         const StoreStatus nul = Save(*store, Row("R6", QStringLiteral("Ann") + QChar(0) + "Lee"));

@@ -66,7 +66,7 @@ class TestSqliteFaults : public QObject {
 private slots:
     void lockHeldPastTheBusyTimeoutFailsTheNoticesUntilReleased() {
         ProgramFolder program;
-        program.makeDatabase();
+        QVERIFY(program.makeDatabase());
         ProgramFolder notices;
         WriteNotices(notices.path(), 3);
         auto store = program.openStore();
@@ -89,7 +89,7 @@ private slots:
 
     void readerInTheShellDoesNotFailANotice() {
         ProgramFolder program;
-        program.makeDatabase();
+        QVERIFY(program.makeDatabase());
         ProgramFolder notices;
         WriteNotices(notices.path(), 600);
         QProcess shell;
@@ -109,29 +109,38 @@ private slots:
 
     void twoRunsAtOnceStoreEveryNoticeOnce() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         WriteNotices(notices.path(), 2000);
         QProcess first;
         QProcess second;
-        cli.start(first, {"post", notices.path()});
-        cli.start(second, {"post", notices.path()});
+        QVERIFY(cli.start(first, {"post", notices.path()}));
+        QVERIFY(cli.start(second, {"post", notices.path()}));
         QVERIFY(first.waitForFinished(120000));
         QVERIFY(second.waitForFinished(120000));
         QCOMPARE(first.exitCode(), 0);
         QCOMPARE(second.exitCode(), 0);
 
+        // Each run's summary counts its own rows only, however the two interleave.
         QSet<QString> parsed;
         qint64 reported = 0;
         for (QProcess* run : {&first, &second}) {
             const QStringList lines = QString::fromUtf8(run->readAllStandardOutput()).split(u'\n');
+            qint64 ownParsed = 0;
             for (const QString& line : lines) {
                 if (line.startsWith(QStringLiteral("Parsed "))) {
                     QVERIFY2(!parsed.contains(line), qPrintable(line));
                     parsed.insert(line);
-                    ++reported;
+                    ++ownParsed;
                 }
             }
+            reported += ownParsed;
+            const QStringList summary = lines.filter(QStringLiteral("Processed "));
+            QCOMPARE(summary.size(), 1);
+            QVERIFY2(summary.first().startsWith(
+                         QStringLiteral("Processed %1 new customers : ").arg(ownParsed)),
+                     qPrintable(summary.first()));
         }
         QCOMPARE(reported, 2000);
         QCOMPARE(Count(cli.folder().databasePath()), 2000);
@@ -139,11 +148,12 @@ private slots:
 
     void killedPartWayTheNextRunCompletes() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         WriteNotices(notices.path(), 10000);
         QProcess run;
-        cli.start(run, {"post", notices.path()});
+        QVERIFY(cli.start(run, {"post", notices.path()}));
         QTRY_VERIFY_WITH_TIMEOUT(run.bytesAvailable() > 0 || run.state() == QProcess::NotRunning,
                                  60000);
         run.kill();  // SIGKILL
@@ -169,7 +179,8 @@ private slots:
 
     void workFileThatCannotBeWrittenFailsEveryNotice() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         QVERIFY(QDir(cli.folder().path()).mkdir(QStringLiteral("cis2db.txt")));
         ProgramFolder notices;
         WriteNotices(notices.path(), 3);
@@ -199,10 +210,11 @@ private slots:
         // Leave a single page free: less than an empty database needs.
         WriteFile(mountPoint.path(), QStringLiteral("filler"), QByteArray(60 * 1024, 'x'));
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const CliResult made =
             cli.run({"makedb", mountPoint.path() + QStringLiteral("/tavik.mdb")});
         QCOMPARE(made.exitCode, 2);
-        QVERIFY2(!made.err.isEmpty(), "makedb said nothing");
+        QVERIFY2(made.err.contains(QStringLiteral("disk is full")), qPrintable(made.err));
         QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("filler")});
     }
@@ -212,7 +224,7 @@ private slots:
             QSKIP("file permissions do not bind root");
         }
         ProgramFolder program;
-        program.makeDatabase();
+        QVERIFY(program.makeDatabase());
         QFile::setPermissions(program.databasePath(), QFileDevice::ReadOwner);
         ProgramFolder notices;
         WriteNotices(notices.path(), 2);

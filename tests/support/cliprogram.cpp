@@ -1,12 +1,14 @@
 #include "support/cliprogram.h"
 
 #include <QFile>
-#include <QTest>
 
 namespace TestSupport {
 
 CliProgram::CliProgram() {
-    QVERIFY(QFile::copy(QStringLiteral(POSTSW_CLI_PATH), executable()));
+    ready_ = program_.isValid() && QFile::copy(QStringLiteral(POSTSW_CLI_PATH), executable());
+    if (!ready_) {
+        qWarning("cannot copy %s to %s", POSTSW_CLI_PATH, qPrintable(executable()));
+    }
 }
 
 QString CliProgram::executable() const {
@@ -15,15 +17,28 @@ QString CliProgram::executable() const {
 
 CliResult CliProgram::run(const QStringList& args) const {
     QProcess process;
-    start(process, args);
-    process.waitForFinished(120000);
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
+    if (!start(process, args)) {
+        return {-1, QString(), process.errorString()};
+    }
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QString::fromUtf8(process.readAllStandardOutput()),
+                QStringLiteral("postsw-cli did not end within two minutes")};
+    }
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-void CliProgram::start(QProcess& process, const QStringList& args) const {
+bool CliProgram::start(QProcess& process, const QStringList& args) const {
     process.start(executable(), args);
-    QVERIFY(process.waitForStarted());
+    if (!process.waitForStarted()) {
+        qWarning("cannot start %s: %s", qPrintable(executable()),
+                 qPrintable(process.errorString()));
+        return false;
+    }
+    return true;
 }
 
 }  // namespace TestSupport

@@ -20,16 +20,20 @@ class CliProgram {
 public:
     CliProgram();
 
+    /// Whether the copy of the program is in place; a test checks this before it runs it.
+    [[nodiscard]] bool isReady() const { return ready_; }
     const ProgramFolder& folder() const { return program_; }
     QString executable() const;
 
-    /// Runs the program to its end.
+    /// Runs the program to its end. A program that cannot be started or does not end within
+    /// two minutes gives exit code -1, with the reason in `err`.
     CliResult run(const QStringList& args) const;
-    /// Starts the program and returns at once.
-    void start(QProcess& process, const QStringList& args) const;
+    /// Starts the program and returns once it runs; false, with a warning, when it cannot start.
+    [[nodiscard]] bool start(QProcess& process, const QStringList& args) const;
 
 private:
     ProgramFolder program_;
+    bool ready_ = false;
 };
 
 }  // namespace TestSupport

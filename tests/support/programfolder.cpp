@@ -2,7 +2,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
@@ -51,16 +55,25 @@ Notice Notice::withId(const QByteArray& id) const {
 }
 
 ProgramFolder::ProgramFolder() {
-    QVERIFY(dir_.isValid());
+    if (!dir_.isValid()) {
+        qWarning("cannot make a temporary program folder: %s", qPrintable(dir_.errorString()));
+    }
 }
 
 QString ProgramFolder::databasePath() const {
     return Store::DefaultDatabasePath(path());
 }
 
-void ProgramFolder::makeDatabase() const {
+bool ProgramFolder::makeDatabase() const {
+    if (!isValid()) {
+        return false;
+    }
     QString error;
-    QVERIFY2(Store::CreateCustomerDatabase(databasePath(), &error), qPrintable(error));
+    if (!Store::CreateCustomerDatabase(databasePath(), &error)) {
+        qWarning("cannot make the database %s: %s", qPrintable(databasePath()), qPrintable(error));
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<Posting::CustomerStore> ProgramFolder::openStore() const {
@@ -71,17 +84,50 @@ std::function<std::unique_ptr<Posting::CustomerStore>()> ProgramFolder::storeOpe
     return [path = databasePath()] { return Store::OpenCustomerStore(path); };
 }
 
+bool IsOpen(const Posting::CustomerStore& store) {
+    const Posting::StoreStatus opened = store.openStatus();
+    if (!opened.ok()) {
+        qWarning("the customer store is not open: %s", qPrintable(opened.describe()));
+    }
+    return opened.ok();
+}
+
 QByteArray ReadFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
 }
 
+ByteNamedFile::ByteNamedFile(const QString& folder, const QByteArray& name)
+    : path_(QFile::encodeName(folder) + '/' + name) {}
+
+ByteNamedFile::~ByteNamedFile() {
+#ifdef Q_OS_UNIX
+    ::unlink(path_.constData());
+#endif
+}
+
+bool ByteNamedFile::write(const QByteArray& bytes) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(path_.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    return ::close(fd) == 0 && written;
+#else
+    Q_UNUSED(bytes);
+    return false;
+#endif
+}
+
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes) {
-    QDir().mkpath(folder);
     const QString path = QDir(folder).filePath(name);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
-        qFatal("cannot write the fixture %s", qPrintable(path));
+    if (folder.isEmpty() || !QDir().mkpath(folder) || !file.open(QIODevice::WriteOnly) ||
+        file.write(bytes) != bytes.size()) {
+        qWarning("cannot write the fixture %s: %s", qPrintable(path),
+                 qPrintable(file.errorString()));
+        return {};
     }
     return path;
 }

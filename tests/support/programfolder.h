@@ -39,14 +39,18 @@ struct Notice {
 };
 
 // A temporary folder that stands in for the program's folder; the database is made on request.
+// Set-up steps give false, and say why in a warning, rather than fail the test themselves: a
+// check inside a helper returns only from the helper, so the test must stop on the result.
 class ProgramFolder {
 public:
     ProgramFolder();
 
+    /// Whether the folder could be made.
+    [[nodiscard]] bool isValid() const { return dir_.isValid(); }
     QString path() const { return dir_.path(); }
     QString databasePath() const;
-    /// Makes an empty customer database; fails the test when it cannot.
-    void makeDatabase() const;
+    /// Makes an empty customer database.
+    [[nodiscard]] bool makeDatabase() const;
     /// Opens the folder's database, as the programs do.
     std::unique_ptr<Posting::CustomerStore> openStore() const;
     /// What opens the folder's database, for the main window.
@@ -63,10 +67,32 @@ inline const QString kLineFakingName = QStringLiteral(
     "evil.plx ! ! !\nParsed nl\u2215FAKE.plx ! ! !\rProcessed 99 new customers : 99 total "
     "customers\x1b[2J\u2028\uFDD0z.plx");
 
+/// Whether `store` is open; when not, says why in a warning.
+[[nodiscard]] bool IsOpen(const Posting::CustomerStore& store);
+
 /// The bytes of the file at `path`, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);
 
-/// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path.
+// A file whose name is a string of bytes that need not be valid UTF-8: a name that QFile cannot
+// spell and QDir does not list, so that a QTemporaryDir could not remove it either. Removed when
+// this goes. Unix only.
+class ByteNamedFile {
+public:
+    ByteNamedFile(const QString& folder, const QByteArray& name);
+    ~ByteNamedFile();
+    ByteNamedFile(const ByteNamedFile&) = delete;
+    ByteNamedFile& operator=(const ByteNamedFile&) = delete;
+
+    /// Writes `bytes` as the file's whole content; false when it cannot.
+    [[nodiscard]] bool write(const QByteArray& bytes);
+
+private:
+    QByteArray path_;
+};
+
+/// Writes `bytes` to `folder`/`name`, making the folder if needed; returns the file's path, or
+/// an empty text, with a warning, when the file cannot be written (so that the test fails on
+/// the missing file instead of the whole executable stopping).
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
 }  // namespace TestSupport

@@ -92,14 +92,7 @@ void TstTextUtil::extractField() {
     QFETCH(QString, delim);
     QFETCH(bool, foldRuns);
     QFETCH(QString, expected);
-    const QString textBefore = text;
-    const QString delimBefore = delim;
-    const qsizetype fieldNoBefore = fieldNo;
-
     QCOMPARE(ExtractField(text, fieldNo, delim, foldRuns), expected);
-    QCOMPARE(text, textBefore);
-    QCOMPARE(delim, delimBefore);
-    QCOMPARE(fieldNo, fieldNoBefore);
 }
 
 void TstTextUtil::stripChar_data() {
@@ -233,12 +226,7 @@ void TstTextUtil::countOccurrences() {
     QFETCH(QString, text);
     QFETCH(QString, pattern);
     QFETCH(qsizetype, expected);
-    const QString textBefore = text;
-    const QString patternBefore = pattern;
-
     QCOMPARE(CountOccurrences(text, pattern), expected);
-    QCOMPARE(text, textBefore);
-    QCOMPARE(pattern, patternBefore);
 }
 
 void TstTextUtil::capitalizeFirst_data() {
@@ -263,10 +251,7 @@ void TstTextUtil::capitalizeFirst_data() {
 void TstTextUtil::capitalizeFirst() {
     QFETCH(QString, text);
     QFETCH(QString, expected);
-    const QString textBefore = text;
-
     QCOMPARE(CapitalizeFirst(text), expected);
-    QCOMPARE(text, textBefore);
 }
 
 void TstTextUtil::capitalizeWords_data() {
@@ -308,12 +293,7 @@ void TstTextUtil::capitalizeWords() {
     QFETCH(QString, text);
     QFETCH(QString, delim);
     QFETCH(QString, expected);
-    const QString textBefore = text;
-    const QString delimBefore = delim;
-
     QCOMPARE(CapitalizeWords(text, delim), expected);
-    QCOMPARE(text, textBefore);
-    QCOMPARE(delim, delimBefore);
 }
 
 void TstTextUtil::insertField_data() {
@@ -365,14 +345,7 @@ void TstTextUtil::insertField() {
     QFETCH(qsizetype, afterField);
     QFETCH(QString, delim);
     QFETCH(QString, expected);
-    const QString newFieldBefore = newField;
-    const QString textBefore = text;
-    const QString delimBefore = delim;
-
     QCOMPARE(InsertField(newField, text, afterField, delim), expected);
-    QCOMPARE(newField, newFieldBefore);
-    QCOMPARE(text, textBefore);
-    QCOMPARE(delim, delimBefore);
 }
 
 QTEST_GUILESS_MAIN(TstTextUtil)

@@ -1,16 +1,13 @@
-// Tests of the About window: its frame, layout, fonts and pixels, the values it reads at load,
-// its single instance, and OK.
+// Tests of the About window: its frame, layout, fonts and pixels, the label each value it is given
+// goes to, its single instance, and OK.
 #include "sysinfo/aboutinfo.h"
 #include "ui/frmabout.h"
 
 #include <QApplication>
-#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QRegularExpression>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -47,6 +44,24 @@ QPoint CentredFramePosition(const QWidget* window) {
             screen.y() + (screen.height() - outer.height()) / 2};
 }
 
+// Facts unlike any host's, each told apart from the others.
+SysInfo::AboutInfo KnownInfo(const QString& tag = QStringLiteral("A")) {
+    SysInfo::AboutInfo info;
+    info.moduleId = "C:\\POSTSW\\POSTSW-" + tag + ".EXE";
+    info.moduleSize = "     12,345 bytes " + tag;
+    info.moduleDate = "06/03/1996 10:15:00 " + tag;
+    info.dosVersion = "6.22 " + tag;
+    info.windowsVersion = "3.11 in 386-enhanced mode. " + tag;
+    info.windowsDir = "C:\\WINDOWS-" + tag;
+    info.systemDir = "C:\\WINDOWS\\SYSTEM-" + tag;
+    info.currentDir = "C:\\CSERVE\\FCABINET-" + tag;
+    info.freeMemory = "  8,123,456 bytes. " + tag;
+    info.systemResources = " 71% " + tag;
+    info.userResources = " 62% " + tag;
+    info.gdiResources = " 53% " + tag;
+    return info;
+}
+
 bool IsBlue(QRgb pixel) {
     return qBlue(pixel) > 192 && qRed(pixel) < 64 && qGreen(pixel) < 64;
 }
@@ -74,7 +89,8 @@ private slots:
     void fontsAndWeights();
     void onlyOkTakesTheFocus();
     void pixelsOfBackgroundIconAndLines();
-    void valuesAreReadAtLoad();
+    void eachValueHasItsLabel_data();
+    void eachValueHasItsLabel();
     void secondPressOnlyRaisesTheOpenWindow();
     void okThenOpenLoadsAnew();
     void longPathRunsUnderTheFrameEdge();
@@ -83,12 +99,11 @@ private slots:
     void staysOpenWhenItsOwnerCloses();
 
 private:
-    frmAbout* Open(QWidget* owner = nullptr);
-    QString startDir_ = QDir::currentPath();
+    frmAbout* Open(QWidget* owner = nullptr, const SysInfo::AboutInfo& info = KnownInfo());
 };
 
-frmAbout* TestFrmAbout::Open(QWidget* owner) {
-    frmAbout* about = frmAbout::showAbout(owner);
+frmAbout* TestFrmAbout::Open(QWidget* owner, const SysInfo::AboutInfo& info) {
+    frmAbout* about = frmAbout::showAbout(owner, [&] { return info; });
     if (!QTest::qWaitForWindowExposed(about)) {
         qWarning("About window not exposed");
     }
@@ -100,7 +115,6 @@ void TestFrmAbout::cleanup() {
         about->close();
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QDir::setCurrent(startDir_);
 }
 
 void TestFrmAbout::frameIsFixedWithoutTitleBar() {
@@ -280,40 +294,47 @@ void TestFrmAbout::pixelsOfBackgroundIconAndLines() {
     QVERIFY2(dark > 20, qPrintable(QString::number(dark)));
 }
 
-void TestFrmAbout::valuesAreReadAtLoad() {
+void TestFrmAbout::eachValueHasItsLabel_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+
+    const SysInfo::AboutInfo info = KnownInfo();
+    QTest::newRow("module id") << "lblModId" << info.moduleId;
+    QTest::newRow("module size") << "lblModSize" << info.moduleSize;
+    QTest::newRow("module date") << "lblModDate" << info.moduleDate;
+    QTest::newRow("DOS version") << "lblStatus_6" << info.dosVersion;
+    QTest::newRow("Windows version") << "lblStatus_4" << info.windowsVersion;
+    QTest::newRow("Windows directory") << "lblStatus_7" << info.windowsDir;
+    QTest::newRow("system directory") << "lblStatus_8" << info.systemDir;
+    QTest::newRow("current directory") << "lblStatus_9" << info.currentDir;
+    QTest::newRow("memory") << "lblStatus_0" << info.freeMemory;
+    QTest::newRow("system resources") << "lblStatus_1" << info.systemResources;
+    QTest::newRow("user resources") << "lblStatus_2" << info.userResources;
+    QTest::newRow("GDI resources") << "lblStatus_3" << info.gdiResources;
+    QTest::newRow("copyright") << "lblCopyright"
+                               << QStringLiteral("Copyright \u00A9 The PostSW developers");
+    QTest::newRow("credits") << "lblCredits"
+                             << "Written in C++ with the Qt toolkit";
+}
+
+void TestFrmAbout::eachValueHasItsLabel() {
+    QFETCH(QString, name);
+    QFETCH(QString, text);
     frmAbout* about = Open();
-    const SysInfo::AboutInfo info = SysInfo::ReadAboutInfo();
-    QCOMPARE(Text(about, "lblModId"),
-             QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
-    QCOMPARE(Text(about, "lblModSize"), info.moduleSize);
-    QCOMPARE(Text(about, "lblModDate"), info.moduleDate);
-    QCOMPARE(Text(about, "lblStatus_6"), info.dosVersion);
-    QCOMPARE(Text(about, "lblStatus_4"), info.windowsVersion);
-    QCOMPARE(Text(about, "lblStatus_7"), info.windowsDir);
-    QCOMPARE(Text(about, "lblStatus_8"), info.systemDir);
-    QCOMPARE(Text(about, "lblStatus_9"), QDir::toNativeSeparators(QDir::currentPath()));
-    // Free memory and resources change from one moment to the next; their forms do not.
-    const QRegularExpression memory(QStringLiteral("^ *\\d[^ ]* bytes\\.$"));
-    QVERIFY2(memory.match(Text(about, "lblStatus_0")).hasMatch(),
-             qPrintable(Text(about, "lblStatus_0")));
-    QVERIFY(Text(about, "lblStatus_0").size() >= 11 + 7);
-    const QRegularExpression percent(QStringLiteral("^ \\d{1,3}%$"));
-    for (const char* name : {"lblStatus_1", "lblStatus_2", "lblStatus_3"}) {
-        QVERIFY2(percent.match(Text(about, name)).hasMatch(), qPrintable(Text(about, name)));
-    }
-    QVERIFY(!Text(about, "lblCopyright").isEmpty());
+    QCOMPARE(Text(about, name), text);
 }
 
 void TestFrmAbout::secondPressOnlyRaisesTheOpenWindow() {
     frmAbout* first = Open();
-    const QString shownDir = Text(first, "lblStatus_9");
-    QTemporaryDir elsewhere;
-    QVERIFY(QDir::setCurrent(elsewhere.path()));
-
-    frmAbout* second = Open();
+    int reads = 0;
+    frmAbout* second = frmAbout::showAbout(nullptr, [&] {
+        ++reads;
+        return KnownInfo(QStringLiteral("B"));
+    });
     QCOMPARE(second, first);
+    QCOMPARE(reads, 0);
     QCOMPARE(OpenAboutWindows().size(), 1);
-    QCOMPARE(Text(second, "lblStatus_9"), shownDir);
+    QCOMPARE(Text(second, "lblStatus_9"), KnownInfo().currentDir);
 }
 
 void TestFrmAbout::okThenOpenLoadsAnew() {
@@ -321,24 +342,19 @@ void TestFrmAbout::okThenOpenLoadsAnew() {
     first->move(first->pos() + QPoint(40, 30));
     QTest::mouseClick(Control(first, "cmdOkay"), Qt::LeftButton);
 
-    QTemporaryDir elsewhere;
-    QVERIFY(QDir::setCurrent(elsewhere.path()));
-    frmAbout* second = Open();
+    frmAbout* second = Open(nullptr, KnownInfo(QStringLiteral("B")));
     QVERIFY(second != first);
     QCOMPARE(OpenAboutWindows().size(), 1);
-    QCOMPARE(QFileInfo(Text(second, "lblStatus_9")).canonicalFilePath(),
-             QFileInfo(elsewhere.path()).canonicalFilePath());
+    QCOMPARE(Text(second, "lblStatus_9"), KnownInfo(QStringLiteral("B")).currentDir);
     QCOMPARE(second->frameGeometry().topLeft(), CentredFramePosition(second));
 }
 
 void TestFrmAbout::longPathRunsUnderTheFrameEdge() {
-    QTemporaryDir base;
-    const QString deep = base.path() + '/' + QString(120, u'd');
-    QVERIFY(QDir().mkpath(deep));
-    QVERIFY(QDir::setCurrent(deep));
-    frmAbout* about = Open();
+    SysInfo::AboutInfo info = KnownInfo();
+    info.currentDir = "/home/anna/" + QString(120, u'd');
+    frmAbout* about = Open(nullptr, info);
     auto* value = Control<QLabel>(about, "lblStatus_9");
-    QCOMPARE(QFileInfo(value->text()).canonicalFilePath(), QFileInfo(deep).canonicalFilePath());
+    QCOMPARE(value->text(), info.currentDir);
     QCOMPARE(value->height(), 13);
     QVERIFY(value->x() + value->width() > value->parentWidget()->width());
 
@@ -351,7 +367,6 @@ void TestFrmAbout::longPathRunsUnderTheFrameEdge() {
             QCOMPARE(shot.pixelColor(x, y), QColor(192, 192, 192));
         }
     }
-    QVERIFY(QDir::setCurrent(startDir_));
 }
 
 void TestFrmAbout::okCloses_data() {

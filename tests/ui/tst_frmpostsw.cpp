@@ -2,6 +2,7 @@
 // real summary box, the drive and folder lists, and the frames on its surface.
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStorageInfo>
@@ -149,7 +150,7 @@ void TestFrmPostSW::initTestCase() {
 
 void TestFrmPostSW::init() {
     program_ = std::make_unique<TestSupport::ProgramFolder>();
-    program_->makeDatabase();
+    QVERIFY(program_->makeDatabase());
     notices_ = std::make_unique<QTemporaryDir>();
     QVERIFY(notices_->isValid());
     folder_ = QDir::cleanPath(notices_->path());
@@ -302,7 +303,7 @@ void TestFrmPostSW::databaseMadeWhileTheWindowIsOpen() {
     TestSupport::ProgramFolder later;
     WriteFile(folder_, "a.plx", Notice().bytes());
     Window w(later);
-    later.makeDatabase();
+    QVERIFY(later.makeDatabase());
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
 }
@@ -457,6 +458,13 @@ void TestFrmPostSW::aboutKeyOpensAboutWindow() {
     QVERIFY(!shownAbout());
     QTest::keyClick(&w.frm, Qt::Key_A, Qt::AltModifier);
     QTRY_VERIFY(shownAbout());
+    // The main window fills it with this host's facts.
+    const auto shown = [&](const char* name) {
+        const auto* label = shownAbout()->findChild<QLabel*>(QString::fromLatin1(name));
+        return label != nullptr ? label->text() : QStringLiteral("<no label>");
+    };
+    QCOMPARE(shown("lblModId"), QDir::toNativeSeparators(QCoreApplication::applicationFilePath()));
+    QCOMPARE(shown("lblStatus_9"), QDir::toNativeSeparators(QDir::currentPath()));
     shownAbout()->close();
 }
 

@@ -18,6 +18,7 @@ class TestCli : public QObject {
 private slots:
     void makesADatabaseButNeverOverwrites() {
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const QString db = cli.folder().databasePath();
         QCOMPARE(cli.run({"makedb", db}).exitCode, 0);
         QVERIFY(QFile::exists(db));
@@ -28,7 +29,8 @@ private slots:
 
     void postsPrintsTheLogAndTheSummary() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         const QString good = WriteFile(notices.path(), "a.plx", Notice().bytes());
         Notice bad = Notice().withId("X");
@@ -50,6 +52,7 @@ private slots:
 
     void withoutDatabaseEveryNoticeFailsAndStderrSaysWhy() {
         CliProgram cli;
+        QVERIFY(cli.isReady());
         ProgramFolder notices;
         WriteFile(notices.path(), "a.plx", Notice().bytes());
         const CliResult result = cli.run({"post", notices.path()});
@@ -63,7 +66,8 @@ private slots:
     // Stdout keeps one line per notice and stderr one per failure, whatever the names hold.
     void aNameCannotFakeALine() {
         CliProgram cli;
-        cli.folder().makeDatabase();
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
         ProgramFolder notices;
         WriteFile(notices.path(), TestSupport::kLineFakingName, Notice().bytes());
         Notice bad = Notice().withId("X");
@@ -94,34 +98,52 @@ private slots:
         }
     }
 
+    // A line with the reason, then the usage of the command that was used wrongly; a folder
+    // that is not there is no misuse, and gets no usage.
     void usageErrors_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("no arguments") << QStringList() << "no command given";
-        QTest::newRow("unknown command") << QStringList{"list", "x"} << "unknown command list";
+        QTest::addColumn<QString>("usage");
+        const QString top = QStringLiteral("Usage: postsw-cli [options] COMMAND");
+        const QString post = QStringLiteral("Usage: postsw-cli post [options] FOLDER");
+        QTest::newRow("no arguments") << QStringList() << "no command given" << top;
+        QTest::newRow("unknown command")
+            << QStringList{"list", "x"} << "unknown command list" << top;
         QTest::newRow("folder missing")
-            << QStringList{"post", "/no/such/folder"} << "cannot list the folder";
+            << QStringList{"post", "/no/such/folder"} << "cannot list the folder" << QString();
         QTest::newRow("unknown option")
-            << QStringList{"makedb", "--force", "x.mdb"} << "Unknown option 'force'";
-        QTest::newRow("too few") << QStringList{"copy", "a.mdb"} << "copy needs FROM TO";
-        QTest::newRow("too many") << QStringList{"post", "a", "b"} << "too many arguments";
+            << QStringList{"makedb", "--force", "x.mdb"} << "Unknown option 'force'"
+            << "Usage: postsw-cli makedb [options] LOCATION";
+        QTest::newRow("too few") << QStringList{"copy", "a.mdb"} << "copy needs FROM TO"
+                                 << "Usage: postsw-cli copy [options] FROM TO";
+        QTest::newRow("too many") << QStringList{"post", "a", "b"} << "too many arguments" << post;
         QTest::newRow("database without location")
-            << QStringList{"post", "x", "--database"} << "Missing value after '--database'";
+            << QStringList{"post", "x", "--database"} << "Missing value after '--database'" << post;
         QTest::newRow("database empty")
-            << QStringList{"--database", "", "post", "x"} << "--database needs a location";
+            << QStringList{"--database", "", "post", "x"} << "--database needs a location" << top;
         QTest::newRow("database before makedb")
-            << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database";
+            << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database"
+            << "Usage: postsw-cli makedb [options] LOCATION";
         QTest::newRow("unknown format")
-            << QStringList{"export", "--format", "xml"} << "unknown format xml";
+            << QStringList{"export", "--format", "xml"} << "unknown format xml"
+            << "Usage: postsw-cli export [options]";
     }
     void usageErrors() {
         QFETCH(QStringList, args);
         QFETCH(QString, reason);
+        QFETCH(QString, usage);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const CliResult result = cli.run(args);
         QCOMPARE(result.exitCode, 2);
-        QVERIFY2(result.err.startsWith("postsw-cli: ") && result.err.contains(reason),
+        const QStringList lines = result.err.split(u'\n');
+        QVERIFY2(lines[0].startsWith("postsw-cli: ") && lines[0].contains(reason),
                  qPrintable(result.err));
+        if (usage.isEmpty()) {
+            QCOMPARE(lines.size(), 2);
+        } else {
+            QVERIFY2(lines.value(1).startsWith(usage), qPrintable(result.err));
+        }
         QVERIFY(result.out.isEmpty());
         QVERIFY(!QFileInfo::exists(cli.folder().path() + QStringLiteral("/x.mdb")));
     }
@@ -147,6 +169,7 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(QString, usage);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         const CliResult result = cli.run(args);
         QCOMPARE(result.exitCode, 0);
         QVERIFY2(result.out.startsWith(usage), qPrintable(result.out));
@@ -164,8 +187,9 @@ private slots:
     void optionsAnywhere() {
         QFETCH(bool, before);
         CliProgram cli;
+        QVERIFY(cli.isReady());
         ProgramFolder elsewhere;
-        elsewhere.makeDatabase();
+        QVERIFY(elsewhere.makeDatabase());
         ProgramFolder notices;
         WriteFile(notices.path(), "a.plx", Notice().bytes());
         const QStringList options{"--database", elsewhere.databasePath(), "--dry-run"};
