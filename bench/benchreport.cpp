@@ -48,11 +48,15 @@ QStringList TimeRow(const QString& figure, const SizeFigures& s, qint64 ns, qint
             QString::number(s.repetitions)};
 }
 
-// An export has no floor: "per notice" is per row.
+// An export has neither limit nor floor: "per notice" is per row.
 QStringList ExportRow(const QString& figure, const SizeFigures& s, qint64 ns) {
-    return {figure,     Count(s.notices),
-            Millis(ns), MicrosPerNotice(ns, s.notices),
-            QString(),  QString::number(s.repetitions)};
+    return {figure,
+            Count(s.notices),
+            Millis(ns),
+            MicrosPerNotice(ns, s.notices),
+            QString(),
+            QString(),
+            QString::number(s.repetitions)};
 }
 
 QStringList PeakRow(const QString& figure, const SizeFigures& s, qint64 bytes) {
