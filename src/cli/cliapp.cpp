@@ -18,6 +18,7 @@ struct Command {
 
 constexpr Command kCommands[] = {
     {"post", "post every notice of a folder into the customer database", RunPost},
+    {"watch", "post a folder's notices, then each one that arrives, until stopped", RunWatch},
     {"export", "write every customer as CSV or JSON Lines", RunExport},
     {"makedb", "make an empty customer database", RunMakeDatabase},
     {"copy", "copy every customer from one database into another", RunCopy},

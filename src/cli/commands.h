@@ -10,5 +10,6 @@ int RunPost(const Invocation& invocation);
 int RunMakeDatabase(const Invocation& invocation);
 int RunCopy(const Invocation& invocation);
 int RunExport(const Invocation& invocation);
+int RunWatch(const Invocation& invocation);
 
 }  // namespace Cli

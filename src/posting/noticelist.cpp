@@ -39,6 +39,20 @@ bool IsListedFile(int folder, const dirent& entry) {
 }
 #endif
 
+constexpr char kDecodable = 'u';
+constexpr char kUndecodable = '?';
+
+#ifdef Q_OS_UNIX
+bool IsValidUtf8(std::string_view name) {
+    if (IsAscii(name)) {
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+    return !utf8.hasError();
+}
+#endif
+
 // The order of QDir's sort ignoring case, then of the names themselves.
 bool ComesBefore(std::string_view a, std::string_view b) {
     if (IsAscii(a) && IsAscii(b)) {
@@ -71,7 +85,7 @@ NoticeList NoticeList::Of(const QString& folder) {
             const std::string_view name(entry->d_name);
             if (HasNoticeExtension(name)) {
                 ++names;
-                bytes += qsizetype(name.size()) + 1;
+                bytes += qsizetype(name.size()) + 2;
             }
         }
         list.starts_.reserve(names);
@@ -80,7 +94,7 @@ NoticeList NoticeList::Of(const QString& folder) {
         while (const dirent* entry = ::readdir(dir)) {
             const std::string_view name(entry->d_name);
             if (HasNoticeExtension(name) && IsListedFile(::dirfd(dir), *entry)) {
-                list.add(name.data(), name.size());
+                list.add(name, IsValidUtf8(name));
             }
         }
         ::closedir(dir);
@@ -90,34 +104,55 @@ NoticeList NoticeList::Of(const QString& folder) {
     while (it.hasNext()) {
         it.next();
         const QByteArray name = it.fileName().toUtf8();
-        list.add(name.constData(), size_t(name.size()));
+        list.add({name.constData(), size_t(name.size())}, true);
     }
 #endif
     list.sort();
     return list;
 }
 
+NoticeList NoticeList::Of(const QList<ListedName>& names) {
+    NoticeList list;
+    for (const ListedName& listed : names) {
+        const QByteArray name = listed.name.toUtf8();
+        list.add({name.constData(), size_t(name.size())}, listed.decodable);
+    }
+    list.sort();
+    return list;
+}
+
+QList<ListedName> NoticeList::listedNames() const {
+    QList<ListedName> names;
+    names.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) {
+        names.push_back({name(i), decodable(i)});
+    }
+    return names;
+}
+
 QString NoticeList::name(qsizetype index) const {
-    return QString::fromUtf8(bytes_.constData() + starts_[index]);
+    const std::string_view bytes = bytesOf(index);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
 }
 
 bool NoticeList::decodable(qsizetype index) const {
-    const std::string_view name(bytes_.constData() + starts_[index]);
-    if (IsAscii(name)) {
-        return true;
-    }
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString decoded = utf8.decode(QByteArrayView(name.data(), qsizetype(name.size())));
-    return !utf8.hasError();
+    return bytes_[starts_[index]] == kDecodable;
 }
 
-void NoticeList::add(const char* name, size_t length) {
+std::string_view NoticeList::bytesOf(qsizetype index) const {
+    return bytes_.constData() + starts_[index] + 1;
+}
+
+void NoticeList::add(std::string_view name, bool decodable) {
     starts_.push_back(quint32(bytes_.size()));
-    bytes_.append(name, qsizetype(length)).append('\0');
+    bytes_.append(decodable ? kDecodable : kUndecodable)
+        .append(name.data(), qsizetype(name.size()))
+        .append('\0');
 }
 
 void NoticeList::sort() {
-    const char* const bytes = bytes_.constData();
+    // Past each name's first byte, which tells whether it is decodable.
+    const char* const bytes = bytes_.constData() + 1;
     std::sort(starts_.begin(), starts_.end(),
               [bytes](quint32 a, quint32 b) { return ComesBefore(bytes + a, bytes + b); });
     starts_.squeeze();

@@ -82,6 +82,7 @@ public:
             }
         }
         pending_.clear();
+        log_.batchEnded();
     }
 
 private:
@@ -165,26 +166,13 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
-}  // namespace
-
-QString RunSummary::text() const {
-    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
-                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
-        .arg(newCustomers())
-        .arg(countAfter);
-}
-
-QString WorkFilePath(const QString& programFolder) {
-    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
-}
-
-RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log, const PostOptions& options) {
+RunSummary PostSortedNames(const QString& folder, const NoticeList& names, CustomerStore& store,
+                           const QString& programFolder, RunLogSink& log,
+                           const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
     const QFileInfo folderInfo(folder);
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    const NoticeList names = summary.folderListed ? NoticeList::Of(folder) : NoticeList();
     summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));
@@ -225,6 +213,33 @@ RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString
     summary.countAfter =
         store.rowCount().value_or(0) + (options.dryRun ? summary.newCustomers() : 0);
     return summary;
+}
+
+}  // namespace
+
+QString RunSummary::text() const {
+    return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
+                   : QStringLiteral("Processed %1 new customers : %2 total customers"))
+        .arg(newCustomers())
+        .arg(countAfter);
+}
+
+QString WorkFilePath(const QString& programFolder) {
+    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
+}
+
+QList<ListedName> NoticeFileNames(const QString& folder) {
+    return NoticeList::Of(folder).listedNames();
+}
+
+RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
+                      RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, NoticeList::Of(folder), store, programFolder, log, options);
+}
+
+RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
+                     const QString& programFolder, RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, NoticeList::Of(names), store, programFolder, log, options);
 }
 
 }  // namespace Posting

@@ -43,6 +43,10 @@ public:
     /// A file that gets no line: a duplicate or not a notice. The run log shows none of these;
     /// a sink that lists every file, as the command line's JSON does, takes them here.
     virtual void passOver(const RunLogEntry&) {}
+    /// Every entry of a batch has been handed over, its rows committed or not. A sink that
+    /// buffers its lines sends them on here, so that a kill later in the run leaves a line for
+    /// every committed row.
+    virtual void batchEnded() {}
 };
 
 }  // namespace Posting

@@ -1,5 +1,19 @@
 #include "store/pgsession.h"
 
+#include <QDeadlineTimer>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#else
+#include <poll.h>
+#endif
+
 #include "store/databaselocation.h"
 
 namespace Store {
@@ -16,6 +30,42 @@ constexpr char kSqlStatePrefix[] = "SQLSTATE ";
 // program does not already report.
 void IgnoreNotice(void*, const char*) {}
 
+// Waits until `socket` is ready for what PQconnectPoll asked; false when the deadline passed.
+bool WaitForSocket(int socket, bool reading, const QDeadlineTimer& deadline) {
+    pollfd watched{};
+    watched.fd = socket;
+    watched.events = reading ? POLLIN : POLLOUT;
+    for (;;) {
+        const qint64 left = deadline.remainingTime();
+        const int timeout = left < 0 ? -1 : int(std::min<qint64>(left, INT_MAX));
+#ifdef _WIN32
+        const int ready = WSAPoll(&watched, 1, timeout);
+#else
+        const int ready = poll(&watched, 1, timeout);
+#endif
+        if (ready < 0 && errno == EINTR) {
+            continue;
+        }
+        // A failed wait is left to PQconnectPoll, which reports what is wrong with the socket.
+        return ready != 0;
+    }
+}
+
+// When a connection attempt gives up: libpq leaves connect_timeout to the caller of
+// PQconnectPoll, so it is read as libpq itself reads it (0 waits for ever, less than 2 s is 2 s).
+QDeadlineTimer ConnectDeadline(PGconn* conn) {
+    int seconds = 0;
+    PQconninfoOption* options = PQconninfo(conn);
+    for (const PQconninfoOption* option = options; option != nullptr && option->keyword != nullptr;
+         ++option) {
+        if (qstrcmp(option->keyword, "connect_timeout") == 0 && option->val != nullptr) {
+            seconds = QByteArray(option->val).toInt();
+        }
+    }
+    PQconninfoFree(options);
+    return seconds > 0 ? QDeadlineTimer(std::max(seconds, 2) * 1000) : QDeadlineTimer::Forever;
+}
+
 StoreError KindOf(const QByteArray& sqlState) {
     if (sqlState == "23505") {
         return StoreError::DuplicateKey;
@@ -25,6 +75,13 @@ StoreError KindOf(const QByteArray& sqlState) {
         return StoreError::Busy;
     }
     return StoreError::Engine;
+}
+
+// libpq's own failures carry no SQLSTATE; class 08 is a failed connection, and 57P01 to 57P03
+// a server that is shutting down, has crashed or is still starting.
+bool IsConnectionLoss(const QByteArray& sqlState) {
+    return sqlState.isEmpty() || sqlState.startsWith("08") || sqlState == "57P01" ||
+           sqlState == "57P02" || sqlState == "57P03";
 }
 
 }  // namespace
@@ -73,18 +130,32 @@ StoreStatus PgSession::connect() {
                                     nullptr};
     const char* const values[] = {kDefaultConnectTimeoutSeconds, "postsw", uri.constData(),
                                   nullptr};
-    conn_ = PQconnectdbParams(keywords, values, 1);
-    if (conn_ == nullptr || PQstatus(conn_) != CONNECTION_OK) {
-        const StoreStatus failure =
-            connectionFailure(QStringLiteral("cannot connect to %1").arg(displayLocation()));
+    // Connected step by step, so that the notices are ignored before the server's first
+    // message: settings of the role or database that it cannot use come as warnings then.
+    conn_ = PQconnectStartParams(keywords, values, 1);
+    const auto failed = [this](const QString& what) {
+        const StoreStatus failure = connectionFailure(what);
         disconnect();
         return failure;
+    };
+    const QString cannot = QStringLiteral("cannot connect to %1").arg(displayLocation());
+    if (conn_ == nullptr || PQstatus(conn_) == CONNECTION_BAD) {
+        return failed(cannot);
     }
     PQsetNoticeProcessor(conn_, IgnoreNotice, nullptr);
+    const QDeadlineTimer deadline = ConnectDeadline(conn_);
+    PostgresPollingStatusType polling = PGRES_POLLING_WRITING;
+    while (polling == PGRES_POLLING_READING || polling == PGRES_POLLING_WRITING) {
+        if (!WaitForSocket(PQsocket(conn_), polling == PGRES_POLLING_READING, deadline)) {
+            return failed(cannot + QStringLiteral(": timeout expired"));
+        }
+        polling = PQconnectPoll(conn_);
+    }
+    if (polling != PGRES_POLLING_OK) {
+        return failed(cannot);
+    }
     if (PQsetClientEncoding(conn_, "UTF8") != 0) {
-        const StoreStatus failure = connectionFailure(QStringLiteral("cannot use UTF-8"));
-        disconnect();
-        return failure;
+        return failed(QStringLiteral("cannot use UTF-8"));
     }
     // A "Parsed" line promises that the row is kept: a server that acknowledges commits before
     // they are on disk would break that promise on a crash.
@@ -153,12 +224,15 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
         *status = StoreStatus::success();
         return owned;
     }
-    if (result == nullptr || PQstatus(conn_) != CONNECTION_OK) {
+    const QByteArray sqlState =
+        result != nullptr ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : QByteArray();
+    if (PQstatus(conn_) != CONNECTION_OK || IsConnectionLoss(sqlState)) {
         *status = connectionFailure(
             QStringLiteral("the connection to %1 was lost").arg(displayLocation()));
+        // libpq may still call the connection good until it reads from it again.
+        disconnect();
         return PgResult(nullptr, &PQclear);
     }
-    const QByteArray sqlState = PQresultErrorField(result, PG_DIAG_SQLSTATE);
     const QString message =
         scrubbed(QString::fromUtf8(PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY)));
     *status = StoreStatus::failure(KindOf(sqlState), message,
@@ -167,9 +241,14 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
 }
 
 StoreStatus PgSession::connectionFailure(const QString& what) const {
-    const QString detail = conn_ != nullptr
-                               ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_)).trimmed())
-                               : QStringLiteral("out of memory");
+    // libpq puts its hints on lines of their own; a reason is one line in the run's log.
+    const QString detail =
+        conn_ != nullptr
+            ? scrubbed(QString::fromUtf8(PQerrorMessage(conn_))
+                           .split(u'\n', Qt::SkipEmptyParts)
+                           .replaceInStrings(QRegularExpression(QStringLiteral("^\\s+")), QString())
+                           .join(QStringLiteral("; ")))
+            : QStringLiteral("out of memory");
     return StoreStatus::failure(StoreError::Engine,
                                 detail.isEmpty() ? what : what + QStringLiteral(": ") + detail);
 }

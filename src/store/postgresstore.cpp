@@ -20,8 +20,8 @@ namespace {
 using namespace Posting;
 
 constexpr char kInsertName[] = "postsw_insert";
-// A batch that the server chose as a deadlock victim, or that met a lock it could not wait
-// for, is sent again this many times before its notices fail.
+// A batch that the server chose as a deadlock victim, that met a lock it could not wait for, or
+// whose connection was lost, is sent again this many times before its notices fail.
 constexpr int kAttemptsPerBatch = 5;
 
 constexpr int kFetchRows = 1000;
@@ -79,7 +79,7 @@ QString InsertStatement(bool recordsPostingOrder) {
 }
 
 // Whether the table has every field and a unique key over fields of the row; and whether it has
-// the column that records the order of posting.
+// the column that records the order of posting, numbered by a sequence.
 constexpr char kTableCheck[] =
     "SELECT (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0"
     "        AND NOT a.attisdropped AND a.attname = ANY ($1::text[])),"
@@ -88,8 +88,10 @@ constexpr char kTableCheck[] =
     "               AND NOT EXISTS (SELECT 1 FROM unnest(i.indkey::int2[]) k"
     "                               JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k"
     "                               WHERE a.attname <> ALL ($1::text[]))),"
-    "       EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
-    "               AND a.attname = 'Posted' AND NOT a.attisdropped)"
+    "       CASE WHEN EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
+    "                         AND a.attname = 'Posted' AND NOT a.attisdropped)"
+    "            THEN pg_get_serial_sequence('\"Customer\"', 'Posted') IS NOT NULL"
+    "            ELSE false END"
     "  FROM pg_class c WHERE c.oid = to_regclass('\"Customer\"')";
 
 // A text array literal: every element quoted, with backslashes and quotes escaped.
@@ -221,10 +223,7 @@ public:
 
     std::optional<qint64> rowCount() override {
         StoreStatus status;
-        if (!ensureConnected(&status)) {
-            return std::nullopt;
-        }
-        const PgResult count = session_.exec("SELECT count(*) FROM \"Customer\"", {}, &status);
+        const PgResult count = execOnAnyConnection("SELECT count(*) FROM \"Customer\"", &status);
         if (!status.ok()) {
             return std::nullopt;
         }
@@ -254,10 +253,6 @@ public:
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        StoreStatus status;
-        if (!ensureConnected(&status)) {
-            return status;
-        }
         // A cursor hands the rows over a thousand at a time; amounts come as decimal text,
         // since they are exact there.
         QStringList columns;
@@ -270,7 +265,8 @@ public:
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
                 .arg(columns.join(QStringLiteral(", ")),
                      hasPostingOrder_ ? QStringLiteral(" ORDER BY \"Posted\"") : QString());
-        session_.exec("BEGIN", {}, &status);
+        StoreStatus status;
+        execOnAnyConnection("BEGIN", &status);
         if (status.ok()) {
             session_.exec(select.toUtf8().constData(), {}, &status);
         }
@@ -326,6 +322,22 @@ private:
         return status->ok();
     }
 
+    // Runs `sql`, a statement that can start over on its own, and runs it once more on a new
+    // connection when the old one turns out to be lost: a connection that the server dropped
+    // while the store was idle (a restart, an idle timeout) shows only when it is used.
+    PgResult execOnAnyConnection(const char* sql, StoreStatus* status) {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            if (!ensureConnected(status)) {
+                break;
+            }
+            PgResult result = session_.exec(sql, {}, status);
+            if (status->ok() || session_.connected()) {
+                return result;
+            }
+        }
+        return PgResult(nullptr, &PQclear);
+    }
+
     enum class Keep { Rows, Nothing };
 
     // Sends the held rows in one statement, which is its own transaction, or one that is rolled
@@ -357,7 +369,11 @@ private:
                 result.added = AddedRows(rows, inserted.get());
                 return result;
             }
-            if (result.status.error != StoreError::Busy) {
+            // A connection the server dropped between batches (a restart, an idle timeout) shows
+            // only when it is used, so the batch goes again on a new one. Sending again is safe:
+            // if the lost attempt was committed after all, its rows come back as taken keys and
+            // their notices are passed over as duplicates, never claimed twice.
+            if (result.status.error != StoreError::Busy && session_.connected()) {
                 return result;
             }
         }
@@ -411,7 +427,9 @@ std::unique_ptr<CustomerStore> OpenPostgresStore(const QString& uri) {
     auto store = std::make_unique<PostgresStore>(uri);
     const StoreStatus opened = store->open();
     if (!opened.ok()) {
-        return std::make_unique<NotOpenStore>(opened.describe());
+        // A store that is not open says so itself; any other failure keeps its kind and code.
+        return std::make_unique<NotOpenStore>(
+            opened.error == StoreError::NotOpen ? opened.message : opened.describe());
     }
     return store;
 }

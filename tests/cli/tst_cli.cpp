@@ -127,6 +127,15 @@ private slots:
         QTest::newRow("unknown format")
             << QStringList{"export", "--format", "xml"} << "unknown format xml"
             << "Usage: postsw-cli export [options]";
+        const QString watch = QStringLiteral("Usage: postsw-cli watch [options] FOLDER");
+        QTest::newRow("quiet and progress") << QStringList{"post", "x", "--quiet", "--progress"}
+                                            << "--quiet and --progress exclude each other" << post;
+        QTest::newRow("settle zero") << QStringList{"watch", "x", "--settle", "0"}
+                                     << "--settle needs a whole number above 0" << watch;
+        QTest::newRow("rescan not a number") << QStringList{"watch", "--rescan", "soon", "x"}
+                                             << "--rescan needs a whole number above 0" << watch;
+        QTest::newRow("watch folder missing")
+            << QStringList{"watch", "/no/such/folder"} << "cannot list the folder" << QString();
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -163,6 +172,8 @@ private slots:
                                  << "Usage: postsw-cli copy [options] FROM TO";
         QTest::newRow("export --help")
             << QStringList{"export", "--help"} << "Usage: postsw-cli export [options]";
+        QTest::newRow("watch --help")
+            << QStringList{"watch", "--help"} << "Usage: postsw-cli watch [options] FOLDER";
         QTest::newRow("--version") << QStringList{"--version"} << "postsw-cli 1.0\n";
     }
     void helpAndVersion() {

@@ -13,6 +13,7 @@
 #include "posting/noticelist.h"
 #include "support/programfolder.h"
 
+using Posting::ListedName;
 using Posting::NoticeList;
 using TestSupport::ProgramFolder;
 
@@ -54,6 +55,17 @@ private slots:
             TestSupport::WriteFile(folder.path(), expected[i], "x");
         }
         QCOMPARE(Names(NoticeList::Of(folder.path())), expected);
+    }
+
+    // A watch hands the run the names it found, in any order: they come in the listing's order,
+    // and one that is not UTF-8 stays marked as such.
+    void givenNamesTakeTheListingsOrder() {
+        const QString undecodable = QStringLiteral("b\uFFFD.plx");
+        const NoticeList list = NoticeList::Of(QList<ListedName>{
+            {QStringLiteral("c.plx")}, {undecodable, false}, {QStringLiteral("A.plx")}});
+        QCOMPARE(Names(list), (QStringList{"A.plx", undecodable, "c.plx"}));
+        QCOMPARE((QList<bool>{list.decodable(0), list.decodable(1), list.decodable(2)}),
+                 (QList<bool>{true, false, true}));
     }
 
     void onlyVisibleOrdinaryNoticeFiles() {

@@ -17,6 +17,7 @@
 #include "support/pgtestserver.h"
 #endif
 #include "support/programfolder.h"
+#include "support/storerows.h"
 
 using namespace Posting;
 using TestSupport::ProgramFolder;
@@ -45,18 +46,6 @@ StoreStatus Save(CustomerStore& store, const CustomerRow& row) {
         }
     }
     return store.saveRow();
-}
-
-std::vector<CustomerRow> ReadAll(CustomerStore& store) {
-    std::vector<CustomerRow> rows;
-    const StoreStatus read = store.readRows([&](const CustomerRow& row) {
-        rows.push_back(row);
-        return true;
-    });
-    if (!read.ok()) {
-        qWarning("reading failed: %s", qPrintable(read.describe()));
-    }
-    return rows;
 }
 
 // Runs SQL on a database file through a connection of its own, as another program would.
@@ -246,6 +235,7 @@ private slots:
         QVERIFY2(opened.message.contains(statements.isEmpty() ? QStringLiteral("no ")
                                                               : QStringLiteral("customer")),
                  qPrintable(opened.message));
+        QCOMPARE(opened.describe().count(QStringLiteral("no customer database is open")), 1);
         // Every call then fails with that reason.
         QCOMPARE(Save(*store, Row("R1")).message, opened.message);
         QCOMPARE(store->beginBatch().message, opened.message);
@@ -389,7 +379,7 @@ private slots:
         QVERIFY2(trial.status.ok(), qPrintable(trial.status.describe()));
         QCOMPARE(store->rowCount(), 1);
         QCOMPARE(other->rowCount(), 1);
-        QCOMPARE(ReadAll(*other).size(), size_t(1));
+        QCOMPARE(TestSupport::ReadAllRows(*other).size(), size_t(1));
 
         QVERIFY(store->beginBatch().ok());
         const std::vector<bool> realSaves = saveAll();
@@ -424,7 +414,7 @@ private slots:
         QVERIFY(store->commitBatch().status.ok());
         QVERIFY(Save(*store, Row("R0")).ok());
 
-        const std::vector<CustomerRow> rows = ReadAll(*store);
+        const std::vector<CustomerRow> rows = TestSupport::ReadAllRows(*store);
         QCOMPARE(rows.size(), size_t(3));
         QVERIFY(rows[0] == hostile);
         QVERIFY(rows[1] == small);
@@ -454,7 +444,7 @@ private slots:
         QVERIFY(again.ok() || again.isDuplicateKey());
         QVERIFY(store->commitBatch().status.ok());
         QStringList read;
-        for (const CustomerRow& row : ReadAll(*store)) {
+        for (const CustomerRow& row : TestSupport::ReadAllRows(*store)) {
             read << std::get<QString>(row[size_t(FieldIndex(u"Registration_ID"))]);
         }
         QCOMPARE(read, posted);

@@ -20,13 +20,6 @@ using namespace TestSupport;
 
 namespace {
 
-void WriteNotices(const QString& folder, int count) {
-    for (int i = 0; i < count; ++i) {
-        WriteFile(folder, QStringLiteral("n%1.plx").arg(i, 5, 10, QLatin1Char('0')),
-                  Notice().withId(QByteArray::number(i)).bytes());
-    }
-}
-
 // Another program's connection to the database.
 class OtherConnection {
 public:

@@ -226,6 +226,18 @@ QString PgTestServer::query(const QString& database, const QString& sql) {
     return out;
 }
 
+bool PgTestServer::startSession(QProcess& process, const QString& database, QString* error) {
+    if (!StartTool(process, binDir_ + QStringLiteral("/psql"),
+                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-At"),
+                    QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"),
+                    socketUri(database)},
+                   dir_.path())) {
+        *error = QStringLiteral("cannot run psql: %1").arg(process.errorString());
+        return false;
+    }
+    return true;
+}
+
 QString PgTestServer::socketUri(const QString& database) const {
     return QStringLiteral("postgresql:///%1?host=%2&port=%3&user=%4")
         .arg(Encoded(database), Encoded(socketDir()), QString::number(port_), Encoded(superuser()));

@@ -3,6 +3,7 @@
 // over TCP on 127.0.0.1 at a free port (with a password).
 #pragma once
 
+#include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -37,6 +38,9 @@ public:
     /// psql's unaligned, tuples-only output of `sql` without the last line end, or
     /// "<error: ...>" with psql's messages.
     QString query(const QString& database, const QString& sql);
+    /// Starts psql on `database`, reading statements from the process's standard input as they
+    /// are written, for a session that stays open while the test goes on.
+    bool startSession(QProcess& process, const QString& database, QString* error);
 
     /// The superuser's connection over the Unix socket, in libpq's URI form.
     QString socketUri(const QString& database) const;

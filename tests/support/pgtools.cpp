@@ -68,6 +68,22 @@ QProcessEnvironment ToolEnvironment() {
     return env;
 }
 
+bool Start(QProcess& process, const QString& program, const QStringList& args,
+           const QString& workDir, bool asServerUser) {
+    process.setProcessEnvironment(ToolEnvironment());
+    // The server's user may not be allowed into the caller's folder, and the tools look there.
+    process.setWorkingDirectory(workDir);
+    if (asServerUser && ServerNeedsOwnUser()) {
+        process.start(QStringLiteral("runuser"),
+                      QStringList{QStringLiteral("-u"), QLatin1String(kServerUser),
+                                  QStringLiteral("--"), program} +
+                          args);
+    } else {
+        process.start(program, args);
+    }
+    return process.waitForStarted(30000);
+}
+
 }  // namespace
 
 QString PgBinDir(QString* error) {
@@ -108,21 +124,15 @@ bool HandToServerUser(const QString& path, QString* error) {
     return true;
 }
 
+bool StartTool(QProcess& process, const QString& program, const QStringList& args,
+               const QString& workDir) {
+    return Start(process, program, args, workDir, false);
+}
+
 ToolResult RunTool(const QString& program, const QStringList& args, const QString& workDir,
                    bool asServerUser, const QByteArray& input) {
     QProcess process;
-    process.setProcessEnvironment(ToolEnvironment());
-    // The server's user may not be allowed into the caller's folder, and the tools look there.
-    process.setWorkingDirectory(workDir);
-    if (asServerUser && ServerNeedsOwnUser()) {
-        process.start(QStringLiteral("runuser"),
-                      QStringList{QStringLiteral("-u"), QLatin1String(kServerUser),
-                                  QStringLiteral("--"), program} +
-                          args);
-    } else {
-        process.start(program, args);
-    }
-    if (!process.waitForStarted(30000)) {
+    if (!Start(process, program, args, workDir, asServerUser)) {
         return {false, {}, QStringLiteral("cannot run %1: %2").arg(program, process.errorString())};
     }
     process.write(input);

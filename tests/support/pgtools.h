@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,11 @@ bool ServerNeedsOwnUser();
 
 /// Gives `path` to the server's user when it runs as one of its own.
 bool HandToServerUser(const QString& path, QString* error);
+
+/// Starts `program` in `workDir` as this process's user and returns at once; false when it
+/// could not be started.
+bool StartTool(QProcess& process, const QString& program, const QStringList& args,
+               const QString& workDir);
 
 /// Runs `program` to its end in `workDir`, as the server's user when `asServerUser`.
 ToolResult RunTool(const QString& program, const QStringList& args, const QString& workDir,

@@ -132,4 +132,11 @@ QString WriteFile(const QString& folder, const QString& name, const QByteArray& 
     return path;
 }
 
+void WriteNotices(const QString& folder, int count, int first) {
+    for (int i = first; i < first + count; ++i) {
+        WriteFile(folder, QStringLiteral("n%1.plx").arg(i, 5, 10, QLatin1Char('0')),
+                  Notice().withId(QByteArray::number(i)).bytes());
+    }
+}
+
 }  // namespace TestSupport

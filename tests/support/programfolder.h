@@ -95,4 +95,8 @@ private:
 /// the missing file instead of the whole executable stopping).
 QString WriteFile(const QString& folder, const QString& name, const QByteArray& bytes);
 
+/// Writes the notices n00000.plx, n00001.plx, ... to `folder`, each with its number as the
+/// registration ID, from `first` on.
+void WriteNotices(const QString& folder, int count, int first = 0);
+
 }  // namespace TestSupport

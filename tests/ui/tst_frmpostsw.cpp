@@ -13,6 +13,7 @@
 
 #include <memory>
 
+#include "store/storefactory.h"
 #include "support/doubleclick.h"
 #include "support/messageboxcatcher.h"
 #include "support/programfolder.h"
@@ -35,7 +36,9 @@ enum class Trigger { Click, AltP };
 // One window over a temporary program folder, shown and active, with its controls at hand.
 struct Window {
     explicit Window(const TestSupport::ProgramFolder& program)
-        : frm(program.path(), program.storeOpener()) {
+        : Window(program.path(), program.storeOpener()) {}
+    Window(const QString& programFolder, frmPostSW::StoreOpener openStore)
+        : frm(programFolder, std::move(openStore)) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
@@ -122,6 +125,7 @@ private slots:
     void typedTextIsClearedByARun();
     void secondRunAddsNothing();
     void storeMissing();
+    void serverDown();
     void databaseMadeWhileTheWindowIsOpen();
     void failuresAreExplainedInTheDetails();
     void folderRemovedBeforeTheRun();
@@ -296,6 +300,28 @@ void TestFrmPostSW::storeMissing() {
                         empty.databasePath());
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
+}
+
+// A server that is not there: the window opens without a word, and the run fails every notice
+// with the reason, in which the location's password is masked.
+void TestFrmPostSW::serverDown() {
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    const QString password = QStringLiteral("s3cr3t-Pw");
+    // A socket folder where no server listens.
+    const QString uri =
+        QStringLiteral("postgresql://poster:%1@/customers?host=%2").arg(password, folder_);
+    Window w(program_->path(), [uri] { return Store::OpenCustomerStore(uri); });
+    QVERIFY(!QApplication::activeModalWidget());
+
+    const SeenMessageBox box = w.post(folder_);
+    QCOMPARE(box.text, Summary(0, 0));
+    QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
+    QVERIFY2(box.detailedText.contains("cannot connect to postgresql://poster:***@"),
+             qPrintable(box.detailedText));
+    for (const QString& shown :
+         {box.text, box.detailedText, w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
+        QVERIFY2(!shown.contains(password), qPrintable(shown));
+    }
 }
 
 // The run opens the database when the window could not: no restart is needed.

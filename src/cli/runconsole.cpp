@@ -1,0 +1,70 @@
+#include "cli/runconsole.h"
+
+#include "cli/jsonrunoutput.h"
+#include "cli/textrunoutput.h"
+
+namespace Cli {
+namespace {
+
+// The last line of every run on stderr: every file by its outcome.
+QString CountsLine(const Posting::RunSummary& summary) {
+    const qint64 done = summary.saved + summary.duplicates + summary.failures + summary.notNotices;
+    const QString files = summary.stopped
+                              ? QStringLiteral("%1 of %2 files").arg(done).arg(summary.listed)
+                              : QStringLiteral("%1 files").arg(summary.listed);
+    return QStringLiteral("%1: %2 %3, %4 duplicate, %5 failed, %6 not a notice")
+        .arg(files)
+        .arg(summary.saved)
+        .arg(summary.dryRun ? QLatin1String("would be saved") : QLatin1String("saved"))
+        .arg(summary.duplicates)
+        .arg(summary.failures)
+        .arg(summary.notNotices);
+}
+
+}  // namespace
+
+RunConsole::RunConsole(const Console& console, RunOutput& output, ProgressLine::Show show,
+                       const SignalStop& stop)
+    : console_(console), output_(output), progress_(console.err, show), stop_(stop) {}
+
+void RunConsole::append(const Posting::RunLogEntry& entry) {
+    progress_.clear();
+    output_.append(entry);
+}
+
+void RunConsole::passOver(const Posting::RunLogEntry& entry) {
+    progress_.clear();
+    output_.passOver(entry);
+}
+
+void RunConsole::batchEnded() {
+    console_.out.flush();
+    progress_.restore();
+}
+
+void RunConsole::advanced(qint64 done, qint64 listed) {
+    progress_.update(done, listed);
+}
+
+bool RunConsole::stopRequested() {
+    return stop_.requested();
+}
+
+void RunConsole::finish(const Posting::RunSummary& summary) {
+    progress_.clear();
+    output_.finish(summary);
+    if (summary.stopped) {
+        console_.report(QStringLiteral("stopped by %1; posting the folder again posts the rest")
+                            .arg(stop_.signalName()));
+    }
+    console_.err << CountsLine(summary) << Qt::endl;
+}
+
+std::unique_ptr<RunOutput> MakeRunOutput(const Console& console, bool json, bool dryRun) {
+    if (json) {
+        return std::make_unique<JsonRunOutput>(console, dryRun);
+    }
+    return std::make_unique<TextRunOutput>(console);
+}
+
+}  // namespace Cli

@@ -1,0 +1,200 @@
+// postsw-cli watch: posts a folder, then each notice that arrives in it, until a signal ends it.
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTimer>
+
+#include <memory>
+
+#include "cli/commands.h"
+#include "cli/folderwatch.h"
+#include "cli/postingarguments.h"
+#include "cli/runconsole.h"
+#include "posting/postingrun.h"
+#include "store/storefactory.h"
+
+namespace Cli {
+namespace {
+
+// A signal handler can only leave a mark; the watch looks for it this often.
+constexpr int kSignalCheckMs = 100;
+
+// The names of the files that got no row for what they hold: failures, and files without the
+// notice header, such as one made empty and written later. The watch tries them again once
+// they change.
+class UnpostedNames final : public Posting::RunLogSink {
+public:
+    explicit UnpostedNames(RunLogSink& log) : log_(log) {}
+
+    void append(const Posting::RunLogEntry& entry) override {
+        take(entry);
+        log_.append(entry);
+    }
+    void passOver(const Posting::RunLogEntry& entry) override {
+        take(entry);
+        log_.passOver(entry);
+    }
+    void batchEnded() override { log_.batchEnded(); }
+
+    const QStringList& names() const { return names_; }
+
+private:
+    void take(const Posting::RunLogEntry& entry) {
+        using Outcome = Posting::RunLogEntry::Outcome;
+        if (entry.outcome == Outcome::Failed || entry.outcome == Outcome::NotANotice) {
+            names_ << QFileInfo(entry.path).fileName();
+        }
+    }
+
+    RunLogSink& log_;
+    QStringList names_;
+};
+
+// Posts each batch of arrivals into a store that stays open between them, and opens it again
+// when it was not open or does not answer, as a server that went away.
+class ArrivalPoster {
+public:
+    ArrivalPoster(const Invocation& invocation, QString folder, QString location,
+                  RunConsole& console, FolderWatch& watch)
+        : invocation_(invocation),
+          folder_(std::move(folder)),
+          location_(std::move(location)),
+          console_(console),
+          watch_(watch),
+          store_(Store::OpenCustomerStore(location_)) {}
+
+    void post(const QList<Posting::ListedName>& names) {
+        if (!answers()) {
+            QStringList waiting;
+            for (const Posting::ListedName& listed : names) {
+                waiting << listed.name;
+            }
+            watch_.retryLater(waiting);
+            return;
+        }
+        UnpostedNames log(console_);
+        const Posting::RunSummary summary = Posting::PostFiles(
+            folder_, names, *store_, invocation_.programFolder, log, {false, &console_});
+        console_.finish(summary);
+        add(summary);
+        if (store_->rowCount()) {
+            watch_.watchForChange(log.names());
+        } else {
+            // They may have failed because the database went away, not for what they hold.
+            watch_.retryLater(log.names());
+        }
+    }
+
+    /// Everything posted since the watch began, with the rows in the table now.
+    Posting::RunSummary total() {
+        total_.countAfter = store_->rowCount().value_or(total_.countAfter);
+        return total_;
+    }
+
+private:
+    bool answers() {
+        if (!store_->openStatus().ok()) {
+            store_ = Store::OpenCustomerStore(location_);
+        }
+        const Posting::StoreStatus opened = store_->openStatus();
+        QString problem;
+        if (!opened.ok()) {
+            problem = opened.describe();
+        } else if (!store_->rowCount()) {
+            problem = QStringLiteral("the database does not answer");
+        }
+        if (!problem.isEmpty() && problem != lastProblem_) {
+            invocation_.console.report(
+                problem + QStringLiteral("; the notices wait until it can be reached"));
+        }
+        lastProblem_ = problem;
+        return problem.isEmpty();
+    }
+
+    void add(const Posting::RunSummary& summary) {
+        total_.listed += summary.listed;
+        total_.saved += summary.saved;
+        total_.duplicates += summary.duplicates;
+        total_.failures += summary.failures;
+        total_.notNotices += summary.notNotices;
+        total_.countAfter = summary.countAfter;
+        total_.stopped = total_.stopped || summary.stopped;
+    }
+
+    const Invocation& invocation_;
+    QString folder_;
+    QString location_;
+    RunConsole& console_;
+    FolderWatch& watch_;
+    std::unique_ptr<Posting::CustomerStore> store_;
+    QString lastProblem_;
+    Posting::RunSummary total_;
+};
+
+std::optional<int> PositiveNumber(const QString& text) {
+    bool ok = false;
+    const int value = text.toInt(&ok);
+    return ok && value > 0 ? std::optional<int>(value) : std::nullopt;
+}
+
+}  // namespace
+
+int RunWatch(const Invocation& invocation) {
+    CommandParser parser(invocation,
+                         QStringLiteral("Posts every notice of FOLDER as post does, then each "
+                                        "notice file that arrives in FOLDER or changes, until "
+                                        "SIGINT or SIGTERM ends it."),
+                         CommandParser::Database::Used);
+    const QCommandLineOption settle(
+        QStringLiteral("settle"),
+        QStringLiteral("Posts a file once it has not changed for MS milliseconds (1000)."),
+        QStringLiteral("MS"), QStringLiteral("1000"));
+    const QCommandLineOption rescan(
+        QStringLiteral("rescan"),
+        QStringLiteral("Looks through the whole folder every S seconds (60), for the changes "
+                       "that no notification tells of."),
+        QStringLiteral("S"), QStringLiteral("60"));
+    parser.addOption(settle);
+    parser.addOption(rescan);
+    const PostingArguments arguments;
+    arguments.addTo(parser);
+    if (const auto done = parser.parse()) {
+        return *done;
+    }
+    const std::optional<int> settleMs = PositiveNumber(parser.value(settle));
+    const std::optional<int> rescanSeconds = PositiveNumber(parser.value(rescan));
+    if (!settleMs || !rescanSeconds) {
+        return parser.usageError(
+            QStringLiteral("--%1 needs a whole number above 0")
+                .arg(settleMs ? QStringLiteral("rescan") : QStringLiteral("settle")));
+    }
+    const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
+    if (!chosen) {
+        return kExitUsage;
+    }
+
+    const SignalStop stop;
+    const std::unique_ptr<RunOutput> output =
+        MakeRunOutput(invocation.console, chosen->json, false);
+    RunConsole console(invocation.console, *output, chosen->show, stop);
+    FolderWatch watch(chosen->folder, *settleMs, *rescanSeconds);
+    ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
+    QObject::connect(&watch, &FolderWatch::settled, &watch,
+                     [&](const QList<Posting::ListedName>& names) { poster.post(names); });
+    poster.post(watch.start());
+
+    QEventLoop loop;
+    QTimer signalCheck;
+    QObject::connect(&signalCheck, &QTimer::timeout, &loop, [&] {
+        if (stop.requested()) {
+            loop.quit();
+        }
+    });
+    signalCheck.start(kSignalCheckMs);
+    if (!stop.requested()) {
+        loop.exec();
+    }
+    console.finish(poster.total());
+    return stop.exitStatus();
+}
+
+}  // namespace Cli

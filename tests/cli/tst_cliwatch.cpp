@@ -1,0 +1,300 @@
+// postsw-cli watch as a user service runs it: notices that arrive one by one, are written in
+// pieces, are moved in whole or fail first, a server that goes away, and the signal that ends it.
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+
+#include <signal.h>
+
+#include "support/cliprogram.h"
+#include "support/pgtestserver.h"
+
+using TestSupport::CliProgram;
+using TestSupport::Notice;
+using TestSupport::ProgramFolder;
+using TestSupport::WriteFile;
+
+namespace {
+
+// A running watch and all it has printed so far.
+class WatchRun {
+public:
+    /// Starts `postsw-cli watch` with `args`; false when it cannot start.
+    [[nodiscard]] bool start(const CliProgram& cli, const QStringList& args) {
+        return cli.start(process_, QStringList{"watch"} + args);
+    }
+    ~WatchRun() {
+        if (process_.state() != QProcess::NotRunning) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+    const QString& out() const { return out_; }
+    const QString& err() const { return err_; }
+    int exitCode() const { return process_.exitCode(); }
+
+    /// Waits until stdout holds `text` `times` times; false after 20 seconds.
+    [[nodiscard]] bool waitForOut(const QString& text, int times = 1) {
+        return waitFor([&] { return out_.count(text) >= times; });
+    }
+    [[nodiscard]] bool waitForErr(const QString& text) {
+        return waitFor([&] { return err_.contains(text); });
+    }
+    /// Sends `signal` and waits for the program to end by itself.
+    [[nodiscard]] bool stop(int signal) {
+        kill(pid_t(process_.processId()), signal);
+        const bool ended = process_.waitForFinished(20000);
+        take();
+        return ended && process_.exitStatus() == QProcess::NormalExit;
+    }
+
+private:
+    template <typename Done>
+    bool waitFor(Done done) {
+        QElapsedTimer clock;
+        clock.start();
+        take();
+        while (!done()) {
+            if (clock.elapsed() > 20000 || process_.state() == QProcess::NotRunning) {
+                qWarning("stdout:\n%s\nstderr:\n%s", qPrintable(out_), qPrintable(err_));
+                return false;
+            }
+            process_.waitForReadyRead(50);
+            take();
+        }
+        return true;
+    }
+    void take() {
+        out_ += QString::fromUtf8(process_.readAllStandardOutput());
+        err_ += QString::fromUtf8(process_.readAllStandardError());
+    }
+
+    QProcess process_;
+    QString out_;
+    QString err_;
+};
+
+QString Parsed(const QString& path) {
+    return "Parsed " + path + " ! ! !\n";
+}
+
+QString Failed(const QString& path) {
+    return "< < < ERROR PARSING " + path.toUpper() + " > > >\n";
+}
+
+QString Summary(int added, int total) {
+    return QStringLiteral("Processed %1 new customers : %2 total customers\n")
+        .arg(added)
+        .arg(total);
+}
+
+Notice Failing(const QByteArray& id) {
+    Notice notice = Notice().withId(id);
+    notice.handling = " n/a";
+    return notice;
+}
+
+}  // namespace
+
+class TestCliWatch : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Each arrival is posted once, whole, however it came, and the signal ends the watch with
+    // the summary of all it did.
+    void postsEachArrivalOnce_data() {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<int>("exitCode");
+        QTest::newRow("SIGTERM") << int(SIGTERM) << 143;
+        QTest::newRow("SIGINT") << int(SIGINT) << 130;
+    }
+    void postsEachArrivalOnce() {
+        QFETCH(int, signal);
+        QFETCH(int, exitCode);
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder notices;
+        ProgramFolder elsewhere;  // on the same file system, so that a move is a rename
+        const QString there = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        // The settle time is long beside the pause inside a write, short beside the test.
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "1500", notices.path()}));
+        QVERIFY(watch.waitForOut(Parsed(there) + Summary(1, 1)));
+
+        const QString dropped = WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
+        QVERIFY(watch.waitForOut(Parsed(dropped) + Summary(1, 2)));
+
+        const QByteArray whole = Notice().withId("C").bytes();
+        const QByteArray firstHalf = whole.left(whole.size() / 2);
+        QVERIFY(HalfFails(firstHalf));
+        const QString halves = notices.path() + "/c.plx";
+        QFile file(halves);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(firstHalf);
+        QVERIFY(file.flush());
+        QThread::msleep(400);  // long enough for a watch that does not wait to take the half
+        file.write(whole.mid(firstHalf.size()));
+        file.close();
+        QVERIFY(watch.waitForOut(Parsed(halves) + Summary(1, 3)));
+
+        const QString movedIn = notices.path() + "/d.plx";
+        QVERIFY(QFile::rename(WriteFile(elsewhere.path(), "d.plx", Notice().withId("D").bytes()),
+                              movedIn));
+        QVERIFY(watch.waitForOut(Parsed(movedIn) + Summary(1, 4)));
+
+        const QString renamed = notices.path() + "/e.plx";
+        QVERIFY(QFile::rename(WriteFile(notices.path(), "e.tmp", Notice().withId("E").bytes()),
+                              renamed));
+        QVERIFY(watch.waitForOut(Parsed(renamed) + Summary(1, 5)));
+
+        QVERIFY(watch.stop(signal));
+        QCOMPARE(watch.exitCode(), exitCode);
+        for (const QString& path : {there, dropped, halves, movedIn, renamed}) {
+            QCOMPARE(watch.out().count(Parsed(path)), 1);
+        }
+        QVERIFY(!watch.out().contains("ERROR"));
+        QVERIFY(watch.out().endsWith(Summary(1, 5) + Summary(5, 5)));
+        QVERIFY2(watch.err().endsWith("5 files: 5 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
+                 qPrintable(watch.err()));
+        QCOMPARE(cli.folder().openStore()->rowCount(), 5);
+    }
+
+    // Told of nothing but the folder's own changes (the rescan is far off), the watch still
+    // tries a file that got no row again once it is put right in place.
+    void triesAnUnpostedFileAgainOnceItChanges_data() {
+        QTest::addColumn<QByteArray>("first");
+        QTest::addColumn<bool>("failed");
+        QTest::addColumn<QString>("counts");
+        QTest::newRow("a failing notice")
+            << Failing("F").bytes() << true
+            << "2 files: 1 saved, 0 duplicate, 1 failed, 0 not a notice\n";
+        QTest::newRow("a file made empty")
+            << QByteArray() << false << "2 files: 1 saved, 0 duplicate, 0 failed, 1 not a notice\n";
+    }
+    void triesAnUnpostedFileAgainOnceItChanges() {
+        QFETCH(QByteArray, first);
+        QFETCH(bool, failed);
+        QFETCH(QString, counts);
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder notices;
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "500", notices.path()}));
+        QVERIFY(watch.waitForOut(Summary(0, 0)));
+        const QString path = WriteFile(notices.path(), "f.plx", first);
+        QVERIFY(watch.waitForErr("1 files: 0 saved"));
+        QCOMPARE(watch.out().endsWith((failed ? Failed(path) : QString()) + Summary(0, 0)), true);
+
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(Notice().withId("F").bytes());
+        file.close();
+        QVERIFY(watch.waitForOut(Parsed(path) + Summary(1, 1)));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.exitCode(), 143);
+        QCOMPARE(watch.out().count(Failed(path)), failed ? 1 : 0);
+        QVERIFY2(watch.err().endsWith(counts), qPrintable(watch.err()));
+    }
+
+    // A notice rewritten in place tells the folder nothing; the rescan finds it. A failed
+    // notice that stays as it was is not tried again at every rescan.
+    void theRescanFindsWhatNoNotificationTells() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder notices;
+        const QString good = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        const QString bad = WriteFile(notices.path(), "b.plx", Failing("B").bytes());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", "--rescan", "1", notices.path()}));
+        QVERIFY(watch.waitForOut(Parsed(good) + Failed(bad) + Summary(1, 1)));
+
+        QFile file(good);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        const QByteArray rewritten = Notice().withId("Z").bytes();  // as long as the first
+        QCOMPARE(rewritten.size(), file.size());
+        file.write(rewritten);
+        file.close();
+        QVERIFY(watch.waitForOut(Parsed(good) + Summary(1, 2)));
+        QThread::msleep(1500);  // a rescan more
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.out().count(Failed(bad)), 1);
+        QVERIFY(watch.out().endsWith(Summary(1, 2) + Summary(2, 2)));
+    }
+
+    // A name that is not valid UTF-8 cannot be opened, nor read to see whether it is still: it
+    // gets its failure line once, when it appears, and not again at every rescan.
+    void aNameThatIsNotUtf8FailsOnce() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder notices;
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", "--rescan", "1", notices.path()}));
+        QVERIFY(watch.waitForOut(Summary(0, 0)));
+        TestSupport::ByteNamedFile undecodable{notices.path(), "k\xff\xfe.plx"};
+        QVERIFY(undecodable.write(Notice().withId("K").bytes()));
+        const QString shown = notices.path() + QStringLiteral("/k\uFFFD\uFFFD.plx");
+        QVERIFY(watch.waitForOut(Failed(shown) + Summary(0, 0)));
+        QThread::msleep(2500);  // two rescans more
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.out().count(Failed(shown)), 1);
+        QVERIFY(watch.err().contains(shown + ": the file name is not valid UTF-8"));
+        QVERIFY(watch.err().endsWith("1 files: 0 saved, 0 duplicate, 1 failed, 0 not a notice\n"));
+    }
+
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+    // The store stays open between arrivals; while the server is away the arrivals wait, and
+    // once it is back they are posted, none of them failed.
+    void aServerThatWentAwayIsReconnected() {
+        TestSupport::PgTestServer server;
+        QString error;
+        QVERIFY2(server.start(&error) && server.createDatabase("watched", &error),
+                 qPrintable(error));
+        const QString uri = server.socketUri("watched");
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
+        ProgramFolder notices;
+        WatchRun watch;
+        QVERIFY(watch.start(
+            cli, {"--database", uri, "--settle", "200", "--rescan", "1", notices.path()}));
+        QVERIFY(watch.waitForOut(Summary(0, 0)));
+        const QString first = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        QVERIFY(watch.waitForOut(Parsed(first) + Summary(1, 1)));
+
+        server.stop();
+        const QString second = WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
+        QVERIFY(watch.waitForErr("the notices wait until it can be reached"));
+        QVERIFY2(server.restart(&error), qPrintable(error));
+        QVERIFY(watch.waitForOut(Parsed(second) + Summary(1, 2)));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.exitCode(), 143);
+        QCOMPARE(watch.out().count(Parsed(second)), 1);
+        QVERIFY(!watch.out().contains("ERROR"));
+        QCOMPARE(server.query("watched", "SELECT count(*) FROM \"Customer\""), "2");
+    }
+#endif
+
+private:
+    // The first half of a notice, posted alone, fails: so a watch that posted it half-written
+    // would show.
+    static bool HalfFails(const QByteArray& half) {
+        CliProgram cli;
+        ProgramFolder folder;
+        if (!cli.isReady() || !cli.folder().makeDatabase() || !folder.isValid()) {
+            return false;
+        }
+        WriteFile(folder.path(), "half.plx", half);
+        return cli.run({"post", folder.path()}).exitCode == 1;
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliWatch)
+#include "tst_cliwatch.moc"

@@ -1,0 +1,14 @@
+// Every row of a customer store at once, for tests that compare what a store holds.
+#pragma once
+
+#include <vector>
+
+#include "posting/customerstore.h"
+
+namespace TestSupport {
+
+/// The rows of `store` in posting order; a failed read is reported as a warning and gives the
+/// rows read until then.
+std::vector<Posting::CustomerRow> ReadAllRows(Posting::CustomerStore& store);
+
+}  // namespace TestSupport
