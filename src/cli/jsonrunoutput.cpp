@@ -57,8 +57,9 @@ void JsonRunOutput::write(const RunLogEntry& entry) {
 
 void JsonRunOutput::finish(const Posting::RunSummary& summary) {
     console_.out << QStringLiteral(
-                        "{\"summary\":{\"dry_run\":%1,\"listed\":%2,\"%3\":%4,\"duplicate\":%5,"
-                        "\"failed\":%6,\"not_a_notice\":%7,\"new\":%8,\"total\":%9}}")
+                        "{\"summary\":{\"dry_run\":%1,\"stopped\":%10,\"listed\":%2,\"%3\":%4,"
+                        "\"duplicate\":%5,\"failed\":%6,\"not_a_notice\":%7,\"new\":%8,"
+                        "\"total\":%9}}")
                         .arg(dryRun_ ? QLatin1String("true") : QLatin1String("false"))
                         .arg(summary.listed)
                         .arg(outcomeName(RunLogEntry::Outcome::Parsed))
@@ -68,6 +69,7 @@ void JsonRunOutput::finish(const Posting::RunSummary& summary) {
                         .arg(summary.notNotices)
                         .arg(summary.newCustomers())
                         .arg(summary.countAfter)
+                        .arg(summary.stopped ? QLatin1String("true") : QLatin1String("false"))
                  << Qt::endl;
 }
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -223,6 +225,33 @@ private slots:
             rest.out.endsWith(QStringLiteral("Processed %1 new customers : %2 total customers\n")
                                   .arg(kBigFolder - rows)
                                   .arg(kBigFolder)));
+    }
+
+    // A stopped run's JSON says so, and its counts are of the files done before the stop.
+    void aStoppedRunSaysSoInItsJson() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        QProcess process;
+        QVERIFY(cli.start(process, {"post", "--json", big_.path()}));
+        bool sent = false;
+        const SlowRun stopped = RunSlowly(process, nullptr, [&](const QByteArray& out) {
+            if (!sent && out.contains("\"outcome\":\"saved\"")) {
+                kill(pid_t(process.processId()), SIGTERM);
+                sent = true;
+            }
+        });
+        QVERIFY(sent);
+        QCOMPARE(stopped.exitCode, 143);
+        const QStringList lines = stopped.out.trimmed().split(u'\n');
+        const QJsonObject summary =
+            QJsonDocument::fromJson(lines.last().toUtf8()).object().value("summary").toObject();
+        const qint64 rows = RowsIn(cli.folder());
+        QVERIFY2(rows > 0 && rows < kBigFolder, qPrintable(QString::number(rows)));
+        QCOMPARE(summary.value("stopped").toBool(false), true);
+        QCOMPARE(summary.value("listed").toInteger(), kBigFolder);
+        QCOMPARE(summary.value("saved").toInteger(), rows);
+        QCOMPARE(lines.size() - 1, rows);
     }
 
     // The program is held writing its lines to a reader that takes none: the first Ctrl+C asks

@@ -233,6 +233,7 @@ private slots:
 
         const QJsonObject summary = objects.back().value("summary").toObject();
         QCOMPARE(summary.value("dry_run").toBool(true), false);
+        QCOMPARE(summary.value("stopped").toBool(true), false);
         QCOMPARE(summary.value("listed").toInt(), 8);
         QCOMPARE(summary.value("saved").toInt(), 2);
         QCOMPARE(summary.value("duplicate").toInt(), 2);
