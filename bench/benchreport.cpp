@@ -36,42 +36,58 @@ QString Verdict(bool met) {
     return met ? QStringLiteral("met") : QStringLiteral("NOT met");
 }
 
-QStringList TimeRow(const QString& figure, const SizeFigures& s, qint64 ns) {
+// Every time is read against the limit of the same work: a run that finds every key taken
+// against the limit's second pass, every other against its first.
+QStringList TimeRow(const QString& figure, const SizeFigures& s, qint64 ns, qint64 limitNs) {
     return {figure,
             Count(s.notices),
             Millis(ns),
             MicrosPerNotice(ns, s.notices),
+            Ratio(ns, limitNs),
             Ratio(ns, s.floorNs),
             QString::number(s.repetitions)};
 }
 
-// An export has no floor: "per notice" is per row.
+// An export has neither limit nor floor: "per notice" is per row.
 QStringList ExportRow(const QString& figure, const SizeFigures& s, qint64 ns) {
-    return {figure,     Count(s.notices),
-            Millis(ns), MicrosPerNotice(ns, s.notices),
-            QString(),  QString::number(s.repetitions)};
+    return {figure,
+            Count(s.notices),
+            Millis(ns),
+            MicrosPerNotice(ns, s.notices),
+            QString(),
+            QString(),
+            QString::number(s.repetitions)};
 }
 
 QStringList PeakRow(const QString& figure, const SizeFigures& s, qint64 bytes) {
-    return {figure, Count(s.notices), Mebibytes(bytes), QString(), QString(), QStringLiteral("1")};
+    return {figure,    Count(s.notices), Mebibytes(bytes),   QString(),
+            QString(), QString(),        QStringLiteral("1")};
 }
 
 QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
     QList<QStringList> rows;
     for (const SizeFigures& s : sizes) {
-        rows << TimeRow(QStringLiteral("floor: read + work file"), s, s.floorNs);
-        rows << TimeRow(QStringLiteral("run 1: all new"), s, s.newRunNs);
-        rows << TimeRow(QStringLiteral("dry run of run 1's folder"), s, s.dryRunNs);
-        rows << TimeRow(QStringLiteral("run 2: all duplicates"), s, s.againRunNs);
+        rows << TimeRow(QStringLiteral("limit: all new"), s, s.limitNs, s.limitNs);
+        rows << TimeRow(QStringLiteral("limit: all duplicates"), s, s.limitAgainNs, s.limitAgainNs);
+        rows << TimeRow(QStringLiteral("floor: read + work file"), s, s.floorNs, s.limitNs);
+        rows << TimeRow(QStringLiteral("run 1: all new"), s, s.newRunNs, s.limitNs);
+        rows << TimeRow(QStringLiteral("dry run of run 1's folder"), s, s.dryRunNs, s.limitNs);
+        rows << TimeRow(QStringLiteral("run 2: all duplicates"), s, s.againRunNs, s.limitAgainNs);
+        if (s.coldRunNs >= 0) {
+            rows << TimeRow(QStringLiteral("cold: run 1, notices not cached"), s, s.coldRunNs,
+                            s.limitNs);
+        }
         if (s.windowRunNs >= 0) {
             rows << TimeRow(s.windowDialogShown
                                 ? QStringLiteral("window: run 1, with the progress dialog")
                                 : QStringLiteral("window: run 1, click to summary box"),
-                            s, s.windowRunNs);
+                            s, s.windowRunNs, s.limitNs);
         }
         if (s.serverNewRunNs >= 0) {
-            rows << TimeRow(QStringLiteral("server, Unix socket: run 1"), s, s.serverNewRunNs);
-            rows << TimeRow(QStringLiteral("server, Unix socket: run 2"), s, s.serverAgainRunNs);
+            rows << TimeRow(QStringLiteral("server, Unix socket: run 1"), s, s.serverNewRunNs,
+                            s.limitNs);
+            rows << TimeRow(QStringLiteral("server, Unix socket: run 2"), s, s.serverAgainRunNs,
+                            s.limitAgainNs);
         }
         rows << ExportRow(QStringLiteral("export, CSV into a file"), s, s.csvExportNs);
         rows << ExportRow(QStringLiteral("export, JSON Lines into a file"), s, s.jsonExportNs);
@@ -104,6 +120,18 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
         return nullptr;
     };
     QStringList targets;
+    for (const SizeFigures& s : sizes) {
+        if (s.notices < 10000) {
+            continue;
+        }
+        const double newRatio = double(s.newRunNs) / double(s.limitNs);
+        const double againRatio = double(s.againRunNs) / double(s.limitAgainNs);
+        const QString target = QStringLiteral("the limit (at most 1.25)");
+        targets << Check(QStringLiteral("run 1 at N = %1").arg(Count(s.notices)), newRatio, target,
+                         newRatio <= 1.25);
+        targets << Check(QStringLiteral("run 2 at N = %1").arg(Count(s.notices)), againRatio,
+                         target, againRatio <= 1.25);
+    }
     if (const SizeFigures* s = find(10000)) {
         const double newRatio = double(s->newRunNs) / double(s->floorNs);
         const double againRatio = double(s->againRunNs) / double(s->floorNs);
@@ -148,6 +176,25 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
         targets << Check(QStringLiteral("run 2, cost per notice at 100,000"), againGrowth, target,
                          againGrowth <= 1.25);
     }
+    if (sizes.size() >= 2) {
+        // Between the two largest sizes, where SQLite's page cache (2 MiB at most) is full
+        // already; the log text is the sink's, not the run's: the window's log box holds it too.
+        const SizeFigures& lower = sizes[sizes.size() - 2];
+        const SizeFigures& upper = sizes.back();
+        const auto growth = [&](qint64 upperBytes, qint64 lowerBytes) {
+            return double(upperBytes - lowerBytes) / double(upper.notices - lower.notices);
+        };
+        const double newGrowth = growth(upper.newPeakBytes - upper.logTextBytes,
+                                        lower.newPeakBytes - lower.logTextBytes);
+        const double againGrowth = growth(upper.againPeakBytes, lower.againPeakBytes);
+        targets << QStringLiteral(
+                       "- peak memory from N = %1 to N = %2, per notice more: run 1 %3 bytes "
+                       "besides the log text, run 2 %4 bytes (at most 40): %5")
+                       .arg(Count(lower.notices), Count(upper.notices))
+                       .arg(newGrowth, 0, 'f', 1)
+                       .arg(againGrowth, 0, 'f', 1)
+                       .arg(Verdict(newGrowth <= 40 && againGrowth <= 40));
+    }
     if (large != nullptr) {
         const double seconds = double(large->csvExportNs) / 1e9;
         const double jsonSeconds = double(large->jsonExportNs) / 1e9;
@@ -187,7 +234,8 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
 QString Report(const QList<SizeFigures>& sizes, qint64 idlePeakBytes, const QString& dataFolder) {
     const QStringList header = {QStringLiteral("Figure"),   QStringLiteral("N"),
                                 QStringLiteral("Median"),   QStringLiteral("Per notice"),
-                                QStringLiteral("To floor"), QStringLiteral("Reps")};
+                                QStringLiteral("To limit"), QStringLiteral("To floor"),
+                                QStringLiteral("Reps")};
     QString report = QStringLiteral("# PostSW benchmarks\n\n");
     report += QStringLiteral("%1, %2 cores, %3 build, data in %4\n\n")
                   .arg(QDateTime::currentDateTime().toString(Qt::ISODate))
@@ -195,8 +243,10 @@ QString Report(const QList<SizeFigures>& sizes, qint64 idlePeakBytes, const QStr
                   .arg(QStringLiteral(POSTSW_BUILD_TYPE), QDir::toNativeSeparators(dataFolder));
     report += MarkdownTable(header, Rows(sizes));
     report += QStringLiteral(
-                  "\nMedian of the repetitions; per notice is the median over N; to floor is the "
-                  "median over the floor's median for the same N. Peak memory is the peak "
+                  "\nMedian of the repetitions; per notice is the median over N; to limit is the "
+                  "median over the limit's median for the same N (for a run where every key is "
+                  "taken, the limit's second pass), to floor the same over the floor's. Peak "
+                  "memory is the peak "
                   "resident set of a process that makes one run; the same process with its "
                   "store open and no run peaks at %1.\n\nTargets:\n")
                   .arg(Mebibytes(idlePeakBytes));

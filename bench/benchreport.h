@@ -11,11 +11,14 @@ inline bool MeasuresWindowRun(int notices) {
     return notices == 10000 || notices == 100000;
 }
 inline constexpr int kServerNotices = 10000;  // the size whose runs are also made on a server
+inline constexpr int kColdNotices = 10000;    // the size whose run 1 is also made from the disk
 
 // The medians for one folder size, in nanoseconds, and the peaks in bytes (-1: failed).
 struct SizeFigures {
     int notices = 0;
     int repetitions = 0;
+    qint64 limitNs = 0;       // the limit into a new database
+    qint64 limitAgainNs = 0;  // the limit again, every key taken
     qint64 floorNs = 0;
     qint64 newRunNs = 0;
     qint64 dryRunNs = 0;  // the same folder as run 1, as a dry run
@@ -24,6 +27,7 @@ struct SizeFigures {
     bool windowDialogShown = false;  // the progress dialog came up in every window run
     qint64 serverNewRunNs = -1;
     qint64 serverAgainRunNs = -1;
+    qint64 coldRunNs = -1;  // run 1 with the notices out of the page cache
     qint64 newPeakBytes = -1;
     qint64 againPeakBytes = -1;
     qint64 logTextBytes = 0;

@@ -14,21 +14,31 @@
 #include "benchreport.h"
 #include "exportbench.h"
 #include "floorrun.h"
+#include "limitrun.h"
 #include "noticegenerator.h"
+#include "pagecache.h"
 #include "peakmemory.h"
 #include "posting/postingrun.h"
 #include "postingbench.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 #include "support/pgtestserver.h"
 #include "windowrun.h"
 
 namespace {
 
-const QList<int> kDefaultSizes = {1000, 10000, 100000};
+// A million notices take 4 GB of disk, so that size is measured only when asked for.
+QList<int> DefaultSizes() {
+    QList<int> sizes = {1000, 10000, 100000};
+    if (qEnvironmentVariableIntValue("BENCH_MILLION") == 1) {
+        sizes << 1000000;
+    }
+    return sizes;
+}
 
 // Enough repetitions for a steady median, few enough that the whole bench takes minutes.
 int RepetitionsFor(int notices) {
-    return notices <= 1000 ? 9 : notices <= 10000 ? 5 : 3;
+    return notices <= 1000 ? 9 : notices <= 10000 ? 5 : notices <= 100000 ? 3 : 1;
 }
 
 // Thrown to end the bench; unwinding removes the scratch files.
@@ -96,6 +106,27 @@ Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 
                  .arg(expectNew));
     }
     return run;
+}
+
+// The limit into a new database, then again into the same one, where every key is taken.
+std::pair<qint64, qint64> CheckedLimitRuns(const QString& data, const QString& program,
+                                           int notices) {
+    const QString database = Store::DefaultDatabasePath(program);
+    const QString workFile = Posting::WorkFilePath(program);
+    const Bench::LimitResult fresh = Bench::RunLimit(data, database, workFile);
+    const Bench::LimitResult again = Bench::RunLimit(data, database, workFile);
+    if (fresh.notices != notices || fresh.rows != notices || again.notices != notices ||
+        again.rows != 0) {
+        Fail(QStringLiteral("the limit over %1 read %2 and %3 notices and added %4 and %5 rows; "
+                            "%6 notices and %6 rows, then none, were expected")
+                 .arg(data)
+                 .arg(fresh.notices)
+                 .arg(again.notices)
+                 .arg(fresh.rows)
+                 .arg(again.rows)
+                 .arg(notices));
+    }
+    return {fresh.nanoseconds, again.nanoseconds};
 }
 
 qint64 CheckedExport(const QString& program, const QString& format, const QString& output,
@@ -166,8 +197,8 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     const QString floorWorkFile = Posting::WorkFilePath(floorFolder);
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
-    std::vector<qint64> floors, newRuns, dryRuns, againRuns, windowRuns, serverNewRuns,
-        serverAgainRuns;
+    std::vector<qint64> floors, limits, limitAgains, newRuns, dryRuns, againRuns, windowRuns,
+        serverNewRuns, serverAgainRuns, coldRuns;
     size_t windowDialogs = 0;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
@@ -175,6 +206,10 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
             Fail(QStringLiteral("the floor read %1 notices of %2").arg(floor.notices).arg(notices));
         }
         floors.push_back(floor.nanoseconds);
+        const auto [limit, limitAgain] =
+            CheckedLimitRuns(data, scratch.newProgramFolder(), notices);
+        limits.push_back(limit);
+        limitAgains.push_back(limitAgain);
         // The dry run of the same folder into a database as empty as run 1's.
         dryRuns.push_back(
             CheckedRun(data, scratch.newProgramFolder(), notices, QString(), {.dryRun = true})
@@ -196,7 +231,20 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
             serverAgainRuns.push_back(CheckedRun(data, program, 0, location).nanoseconds);
         }
     }
+    // Last, since they leave the notices out of the cache.
+    if (notices == Bench::kColdNotices && Bench::CanEvictFiles()) {
+        for (int rep = 0; rep < figures.repetitions; ++rep) {
+            const QString program = scratch.newProgramFolder();
+            if (!Bench::EvictNoticeFiles(data, notices, &error)) {
+                Fail(error);
+            }
+            coldRuns.push_back(CheckedRun(data, program, notices).nanoseconds);
+        }
+        figures.coldRunNs = Median(coldRuns);
+    }
     figures.floorNs = Median(floors);
+    figures.limitNs = Median(limits);
+    figures.limitAgainNs = Median(limitAgains);
     figures.newRunNs = Median(newRuns);
     figures.dryRunNs = Median(dryRuns);
     figures.againRunNs = Median(againRuns);
@@ -277,11 +325,12 @@ int main(int argc, char* argv[]) {
             sizes << arg.toInt(&ok);
             if (!ok || sizes.back() < 1) {
                 Fail(
-                    QStringLiteral("usage: postsw-bench [N ...]   (default: 1000 10000 100000)\n"
+                    QStringLiteral("usage: postsw-bench [N ...]   (default: 1000 10000 100000, and "
+                                   "1000000 with BENCH_MILLION=1)\n"
                                    "       postsw-bench --write-notices FOLDER N"));
             }
         }
-        return RunBench(sizes.isEmpty() ? kDefaultSizes : sizes);
+        return RunBench(sizes.isEmpty() ? DefaultSizes() : sizes);
     } catch (const BenchFailure& failure) {
         std::fprintf(stderr, "postsw-bench: %s\n", qPrintable(failure.why));
         return 2;

@@ -12,12 +12,14 @@ set -euo pipefail
 
 run_packages=(
     cmake g++ make pkg-config
-    qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite
+    qt6-base-dev qt6-base-dev-tools
     libgl-dev   # Qt's GUI module looks for OpenGL's headers at configure time
     libpq-dev   # the PostgreSQL client library that the customer store links
+    libsqlite3-dev  # SQLite's C API, which the database file store talks to
 )
 test_packages=(
     sqlite3             # the tests play another program with the sqlite3 shell
+    libqt6sql6-sqlite   # and look into a database file through Qt SQL
     postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
     python3             # reads exports back with its csv module
 )

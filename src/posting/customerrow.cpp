@@ -2,6 +2,8 @@
 
 #include <QLatin1StringView>
 
+#include <string>
+
 namespace Posting {
 
 QByteArray DecimalText(Currency amount) {
@@ -18,6 +20,14 @@ QByteArray DecimalText(Currency amount) {
 }
 
 int FieldIndex(QAnyStringView name) {
+    // The parser names the fields by the very texts of kCustomerFields, so a name is found by its
+    // address first: a run asks for every field of every notice.
+    for (size_t i = 0; i < kCustomerFields.size(); ++i) {
+        if (name.data() == kCustomerFields[i].name &&
+            size_t(name.size()) == std::char_traits<char>::length(kCustomerFields[i].name)) {
+            return int(i);
+        }
+    }
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
         if (QAnyStringView::equal(name, QLatin1StringView(kCustomerFields[i].name))) {
             return int(i);

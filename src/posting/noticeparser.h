@@ -3,11 +3,17 @@
 
 #include <QString>
 
+#include <optional>
+#include <string>
+
+#include "posting/noticefile.h"
+#include "posting/noticereader.h"
+#include "posting/runlog.h"
+
 namespace Posting {
 
 class CustomerStore;
 class NumberReader;
-class RunLogSink;
 class WorkFile;
 
 // What a parse works with besides the notice's path; a posting run sets it up once.
@@ -18,9 +24,25 @@ struct ParseSetup {
     RunLogSink& log;
 };
 
+// A notice file read and parsed, with nothing of it in the work file or the store yet: the part
+// of a parse that has no effect, which a run does ahead of the thread that posts.
+struct PreparedNotice {
+    NoticeRead read;
+    NoticeBody body;                     // views read.bytes
+    std::string workContent;             // what the work file is to hold, once the body is found
+    RowReading reading;                  // once the body is found
+    std::optional<NoticeFields> fields;  // once the row is read
+};
+
+/// Reads and parses the notice file at `path` into `notice`, reusing the memory it holds.
+void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNotice* notice);
+
 /// Posts the notice file at `path`. A saved row gets the "Parsed" entry, a failure the failure
 /// entry with its reason; a file without the notice header and a notice already in the store
 /// are passed over (RunLogSink::passOver). Never fails toward its caller.
 void ParseNoticeFile(const QString& path, const ParseSetup& setup);
+
+/// The same for a file prepared already: `notice` is what PrepareNotice made of `path`.
+void PostNotice(const QString& path, const PreparedNotice& notice, const ParseSetup& setup);
 
 }  // namespace Posting

@@ -43,8 +43,20 @@ std::array<std::string_view, kLinesNeeded> SplitLines(std::string_view body, int
     return lines;
 }
 
-// The value after a line's label: up to the next colon, trailing blanks removed.
+// The value after a line's label: up to the next colon, trailing blanks removed. An ASCII line,
+// which most are, is cut on its bytes, so that only the value becomes a text; any other line is
+// decoded whole first, since its bytes as a whole decide how it is decoded.
 QString LineValue(std::string_view line) {
+    if (IsAscii(line)) {
+        const size_t colon = line.find(':');
+        if (colon == std::string_view::npos) {
+            return {};
+        }
+        const size_t end = line.find(':', colon + 1);
+        const std::string_view value = RightTrimmed(line.substr(
+            colon + 1, end == std::string_view::npos ? std::string_view::npos : end - colon - 1));
+        return QString::fromLatin1(value.data(), qsizetype(value.size()));
+    }
     static const QString colon = QStringLiteral(":");
     return RightTrimmed(TextUtil::ExtractField(DecodeNoticeText(line), 2, colon, false));
 }

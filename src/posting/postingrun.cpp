@@ -1,7 +1,6 @@
 #include "posting/postingrun.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QSet>
 
@@ -9,9 +8,10 @@
 #include <vector>
 
 #include "posting/customerstore.h"
+#include "posting/noticelist.h"
 #include "posting/noticeparser.h"
 #include "posting/numberreader.h"
-#include "posting/undecodablenames.h"
+#include "posting/readahead.h"
 #include "posting/workfile.h"
 
 namespace Posting {
@@ -166,34 +166,8 @@ QString InFolder(const QString& folder, const QString& name) {
     return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
 }
 
-// In name order ignoring case, as QDir sorts them.
-QList<ListedName> SortedNames(QList<ListedName> unsorted) {
-    struct Entry {
-        QString key;
-        ListedName listed;
-    };
-    std::vector<Entry> entries;
-    entries.reserve(size_t(unsorted.size()));
-    for (ListedName& listed : unsorted) {
-        QString key = listed.name.toLower();
-        entries.push_back({std::move(key), std::move(listed)});
-    }
-    QList<ListedName>().swap(unsorted);
-    // Names that differ in case only come in a fixed order, not in the sort's.
-    std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
-        const int order = a.key.compare(b.key);
-        return order != 0 ? order < 0 : a.listed.name < b.listed.name;
-    });
-    QList<ListedName> names;
-    names.reserve(qsizetype(entries.size()));
-    for (Entry& entry : entries) {
-        names.push_back(std::move(entry.listed));
-    }
-    return names;
-}
-
-RunSummary PostSortedNames(const QString& folder, const QList<ListedName>& names,
-                           CustomerStore& store, const QString& programFolder, RunLogSink& log,
+RunSummary PostSortedNames(const QString& folder, const NoticeList& names, CustomerStore& store,
+                           const QString& programFolder, RunLogSink& log,
                            const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
@@ -210,15 +184,16 @@ RunSummary PostSortedNames(const QString& folder, const QList<ListedName>& names
     if (progress) {
         progress->advanced(0, summary.listed);
     }
+    ReadAhead files(InFolder(folder, QString()), names, numbers);
     for (qsizetype first = 0; first < names.size() && !summary.stopped; first += kNoticesPerBatch) {
         batch.begin();
         const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            const QString path = InFolder(folder, names[i].name);
-            if (names[i].decodable) {
-                ParseNoticeFile(path, setup);
+            if (names.decodable(i)) {
+                const ReadAhead::File& file = files.take(i);
+                PostNotice(file.path, file.notice, setup);
             } else {
-                batchLog.append({RunLogEntry::Outcome::Failed, path,
+                batchLog.append({RunLogEntry::Outcome::Failed, InFolder(folder, names.name(i)),
                                  QStringLiteral("the file name is not valid UTF-8; rename the file "
                                                 "to post it"),
                                  std::nullopt});
@@ -253,29 +228,18 @@ QString WorkFilePath(const QString& programFolder) {
     return InFolder(programFolder, QStringLiteral("cis2db.txt"));
 }
 
-// Only the names are kept: a full listing holds on to a kilobyte of file details per file, which
-// makes a folder of a hundred thousand notices cost a hundred megabytes.
 QList<ListedName> NoticeFileNames(const QString& folder) {
-    QList<ListedName> names;
-    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
-    while (it.hasNext()) {
-        it.next();
-        names.push_back({it.fileName()});
-    }
-    for (QString& name : UndecodableNoticeNames(folder)) {
-        names.push_back({std::move(name), false});
-    }
-    return SortedNames(std::move(names));
+    return NoticeList::Of(folder).listedNames();
 }
 
 RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
                       RunLogSink& log, const PostOptions& options) {
-    return PostSortedNames(folder, NoticeFileNames(folder), store, programFolder, log, options);
+    return PostSortedNames(folder, NoticeList::Of(folder), store, programFolder, log, options);
 }
 
 RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
                      const QString& programFolder, RunLogSink& log, const PostOptions& options) {
-    return PostSortedNames(folder, SortedNames(names), store, programFolder, log, options);
+    return PostSortedNames(folder, NoticeList::Of(names), store, programFolder, log, options);
 }
 
 }  // namespace Posting

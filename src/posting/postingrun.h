@@ -6,6 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include "posting/noticelist.h"
 #include "posting/runlog.h"
 
 namespace Posting {
@@ -55,14 +56,6 @@ struct PostOptions {
 
 /// The path of the parser's work file in `programFolder`.
 QString WorkFilePath(const QString& programFolder);
-
-// A listed notice file by name. One whose name is not valid UTF-8 is listed under the name with
-// U+FFFD for those bytes, which cannot open it: a run gives it the failure line, so that the run
-// counts it and the user learns of it, instead of passing over it unseen.
-struct ListedName {
-    QString name;
-    bool decodable = true;
-};
 
 /// The "*.plx" notice files of `folder` (ordinary files only, the extension in any case), in
 /// name order; none when it cannot be listed.

@@ -22,18 +22,21 @@ QString DecodeWindows1252(std::string_view bytes) {
     QChar* out = text.data();
     for (const char byte : bytes) {
         const auto code = static_cast<unsigned char>(byte);
-        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80]) : QChar(char16_t(code));
+        *out++ = (code >= 0x80 && code < 0xA0) ? QChar(kWindows1252High[code - 0x80])
+                                               : QChar(char16_t(code));
     }
     return text;
 }
 
 }  // namespace
 
+bool IsAscii(std::string_view bytes) {
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char byte) { return static_cast<unsigned char>(byte) < 0x80; });
+}
+
 QString DecodeNoticeText(std::string_view bytes) {
-    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char byte) {
-        return static_cast<unsigned char>(byte) < 0x80;
-    });
-    if (ascii) {
+    if (IsAscii(bytes)) {
         return QString::fromLatin1(bytes.data(), qsizetype(bytes.size()));
     }
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless |

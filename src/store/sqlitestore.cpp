@@ -1,18 +1,19 @@
-// The customer store on SQLite. One connection per store; the insert statement is prepared once
-// when the store opens, which also proves that the file is a customer database.
+// The customer store on SQLite, through SQLite's own C API: a run binds 14 values per notice, and
+// binding them by position as UTF-8 costs a fraction of what a generic database layer adds. One
+// connection per store; the insert statement is prepared once when the store opens, which also
+// proves that the file is a customer database.
 #include "store/sqlitestore.h"
 
-#include <QAtomicInteger>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
+#include <QStringConverter>
 #include <QStringList>
 #include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <optional>
 
@@ -25,43 +26,72 @@ namespace {
 
 using namespace Posting;
 
-// SQLite's result codes that the store tells apart.
-constexpr int kSqliteBusy = 5;
-constexpr int kSqliteLocked = 6;
-constexpr int kSqliteConstraint = 19;  // primary code of every constraint failure
-constexpr int kSqliteConstraintPrimaryKey = 1555;
-constexpr int kSqliteConstraintUnique = 2067;
+// How long a statement waits for another program's lock before it fails as busy.
+constexpr int kBusyTimeoutMs = 5000;
 
-QString NewConnectionName() {
-    static QAtomicInteger<int> counter;
-    return QStringLiteral("postsw-sqlite-%1").arg(counter.fetchAndAddRelaxed(1));
-}
-
-StoreStatus FailureOf(const QSqlError& error) {
-    bool isNumber = false;
-    const int code = error.nativeErrorCode().toInt(&isNumber);
-    const QString message = error.databaseText().isEmpty() ? error.text() : error.databaseText();
-    const QString engineCode = isNumber ? QStringLiteral("SQLite %1").arg(code) : QString();
+// What the store reports after a failed call on `db`: the engine's extended code tells a taken
+// key from a refused row and from a lock held elsewhere.
+StoreStatus FailureOf(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+    const QString engineCode = QStringLiteral("SQLite %1").arg(code);
     StoreError kind = StoreError::Engine;
-    if (code == kSqliteConstraintUnique || code == kSqliteConstraintPrimaryKey) {
+    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
         kind = StoreError::DuplicateKey;
-    } else if ((code & 0xff) == kSqliteConstraint) {
+    } else if ((code & 0xff) == SQLITE_CONSTRAINT) {
         kind = StoreError::RowRefused;
-    } else if ((code & 0xff) == kSqliteBusy || (code & 0xff) == kSqliteLocked) {
+    } else if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) {
         kind = StoreError::Busy;
     }
     return StoreStatus::failure(kind, message, engineCode);
 }
 
-// A text is bound as a text even when empty: a null would never collide in the unique key.
-QVariant BindableValue(const FieldValue& value) {
-    if (const auto* text = std::get_if<QString>(&value)) {
-        return text->isEmpty() ? QVariant(QStringLiteral("")) : QVariant(*text);
+// The reason given when a database cannot be used at all: the engine's message and what was
+// being done.
+QString Described(sqlite3* db, const char* doing) {
+    return QString::fromUtf8(sqlite3_errmsg(db)) + u' ' + QLatin1String(doing);
+}
+
+// A prepared statement that is finalized with its owner.
+class Statement {
+public:
+    Statement() = default;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    ~Statement() { sqlite3_finalize(statement_); }
+
+    bool prepare(sqlite3* db, const QString& sql) {
+        sqlite3_finalize(statement_);
+        statement_ = nullptr;
+        const QByteArray text = sql.toUtf8();
+        return sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement_, nullptr) ==
+               SQLITE_OK;
     }
-    if (const auto* number = std::get_if<qint16>(&value)) {
-        return QVariant(int(*number));
+    sqlite3_stmt* get() const { return statement_; }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+};
+
+// A column's value as a generic layer would hand it over, so that a value of another type than
+// the field's (a table that another program filled) converts the same way.
+QVariant ColumnValue(sqlite3_stmt* statement, int column) {
+    switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER:
+            return QVariant(qint64(sqlite3_column_int64(statement, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(statement, column));
+        case SQLITE_BLOB:
+            return QVariant(
+                QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
+                           sqlite3_column_bytes(statement, column)));
+        case SQLITE_NULL:
+            return QVariant();
+        default:
+            return QVariant(QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
+                sqlite3_column_bytes(statement, column)));
     }
-    return QVariant(std::get<Currency>(value).tenThousandths);
 }
 
 FieldValue ReadValue(const CustomerField& field, const QVariant& value) {
@@ -76,19 +106,6 @@ FieldValue ReadValue(const CustomerField& field, const QVariant& value) {
     return value.toString();
 }
 
-// Each value is bound by its field's name: Qt SQL spells out a text key for every value bound
-// by position, which cost more than the engine's whole insert.
-const std::array<QString, kCustomerFields.size()>& Placeholders() {
-    static const std::array<QString, kCustomerFields.size()> placeholders = [] {
-        std::array<QString, kCustomerFields.size()> marks;
-        for (size_t i = 0; i < marks.size(); ++i) {
-            marks[i] = u':' + QLatin1String(kCustomerFields[i].name);
-        }
-        return marks;
-    }();
-    return placeholders;
-}
-
 QString ColumnList() {
     QStringList names;
     for (const CustomerField& field : kCustomerFields) {
@@ -99,8 +116,8 @@ QString ColumnList() {
 
 QString InsertStatement() {
     QStringList marks;
-    for (const QString& mark : Placeholders()) {
-        marks << mark;
+    for (size_t i = 0; i < kCustomerFields.size(); ++i) {
+        marks << QStringLiteral("?");
     }
     return QStringLiteral("INSERT INTO Customer (%1) VALUES (%2)")
         .arg(ColumnList(), marks.join(u','));
@@ -108,30 +125,31 @@ QString InsertStatement() {
 
 // The unique key is what keeps a notice from being posted twice, so a table without one is not
 // a customer table. Any unique index over fields of the row serves.
-bool HasUniqueKey(const QSqlDatabase& db) {
+bool HasUniqueKey(sqlite3* db) {
     QStringList uniqueIndexes;
     {
-        QSqlQuery list(db);
-        if (!list.exec(QStringLiteral("PRAGMA index_list(Customer)"))) {
+        Statement list;
+        if (!list.prepare(db, QStringLiteral("PRAGMA index_list(Customer)"))) {
             return false;
         }
-        while (list.next()) {
-            if (list.value(2).toInt() == 1 && list.value(4).toInt() == 0) {
-                uniqueIndexes << list.value(1).toString();
+        while (sqlite3_step(list.get()) == SQLITE_ROW) {
+            if (sqlite3_column_int(list.get(), 2) == 1 && sqlite3_column_int(list.get(), 4) == 0) {
+                uniqueIndexes << ColumnValue(list.get(), 1).toString();
             }
         }
     }
     for (const QString& index : uniqueIndexes) {
-        QSqlQuery info(db);
-        if (!info.exec(QStringLiteral("PRAGMA index_info(\"%1\")")
-                           .arg(QString(index).replace(u'"', QStringLiteral("\"\""))))) {
+        Statement info;
+        if (!info.prepare(db, QStringLiteral("PRAGMA index_info(\"%1\")")
+                                  .arg(QString(index).replace(u'"', QStringLiteral("\"\""))))) {
             continue;
         }
         bool allCustomerFields = true;
         int columns = 0;
-        while (info.next()) {
+        while (sqlite3_step(info.get()) == SQLITE_ROW) {
             ++columns;
-            allCustomerFields = allCustomerFields && FieldIndex(info.value(2).toString()) >= 0;
+            allCustomerFields =
+                allCustomerFields && FieldIndex(ColumnValue(info.get(), 2).toString()) >= 0;
         }
         if (columns > 0 && allCustomerFields) {
             return true;
@@ -142,31 +160,33 @@ bool HasUniqueKey(const QSqlDatabase& db) {
 
 class SqliteStore final : public CustomerStore {
 public:
-    SqliteStore() : connectionName_(NewConnectionName()) { addRow(); }
+    SqliteStore() { addRow(); }
 
     ~SqliteStore() override {
         insert_.reset();
-        QSqlDatabase::database(connectionName_, false).close();
-        QSqlDatabase::removeDatabase(connectionName_);
+        sqlite3_close(db_);
     }
 
     bool open(const QString& path, QString* error) {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
         // mode=rw opens an existing file only: the store never creates the database.
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
-        db.setDatabaseName(
-            QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded) +
-            QStringLiteral("?mode=rw"));
-        if (!db.open()) {
-            *error = db.lastError().text();
+        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                                   .toString(QUrl::FullyEncoded)
+                                   .toUtf8() +
+                               "?mode=rw";
+        if (sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                            nullptr) != SQLITE_OK) {
+            *error = Described(db_, "Error opening database");
             return false;
         }
-        insert_.emplace(db);
-        if (!insert_->prepare(InsertStatement())) {
-            *error = QStringLiteral("not a customer database: %1").arg(insert_->lastError().text());
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        insert_.emplace();
+        if (!insert_->prepare(db_, InsertStatement())) {
+            *error = QStringLiteral("not a customer database: %1")
+                         .arg(Described(db_, "Unable to execute statement"));
             return false;
         }
-        if (!HasUniqueKey(db)) {
+        if (!HasUniqueKey(db_)) {
             *error = QStringLiteral("not a customer database: table Customer has no unique key");
             return false;
         }
@@ -194,36 +214,36 @@ public:
     }
 
     StoreStatus saveRow() override {
-        for (size_t i = 0; i < pending_.size(); ++i) {
-            insert_->bindValue(Placeholders()[i], BindableValue(pending_[i]));
+        sqlite3_stmt* const insert = insert_->get();
+        bindPending(insert);
+        const int stepped = sqlite3_step(insert);
+        const StoreStatus status = stepped == SQLITE_DONE ? StoreStatus::success() : FailureOf(db_);
+        sqlite3_reset(insert);
+        if (status.ok()) {
+            ++savesInBatch_;
         }
-        if (!insert_->exec()) {
-            return FailureOf(insert_->lastError());
-        }
-        ++savesInBatch_;
-        return StoreStatus::success();
+        return status;
     }
 
     std::optional<qint64> rowCount() override {
-        QSqlQuery count(database());
-        if (!count.exec(QStringLiteral("SELECT count(*) FROM Customer")) || !count.next()) {
+        // Finished at once: an unfinished read keeps its snapshot and makes the next write fail
+        // without waiting.
+        Statement count;
+        if (!count.prepare(db_, QStringLiteral("SELECT count(*) FROM Customer")) ||
+            sqlite3_step(count.get()) != SQLITE_ROW) {
             return std::nullopt;
         }
-        const qint64 rows = count.value(0).toLongLong();
-        // An unfinished read keeps its snapshot and makes the next write fail without waiting.
-        count.finish();
-        return rows;
+        return qint64(sqlite3_column_int64(count.get(), 0));
     }
 
     StoreStatus beginBatch() override {
         savesInBatch_ = 0;
-        return execute(QStringLiteral("BEGIN IMMEDIATE"));
+        return execute("BEGIN IMMEDIATE");
     }
 
     BatchResult commitBatch() override {
         // Every save that succeeded inserted its row: the engine reports a taken key at once.
-        BatchResult result{execute(QStringLiteral("COMMIT")),
-                           std::vector<bool>(savesInBatch_, true)};
+        BatchResult result{execute("COMMIT"), std::vector<bool>(savesInBatch_, true)};
         if (!result.status.ok()) {
             rollbackBatch();
             result.added.clear();
@@ -234,8 +254,7 @@ public:
     BatchResult trialCommit() override {
         // The engine told every taken key at its save, so the saves that are left would all add
         // their rows.
-        BatchResult result{execute(QStringLiteral("ROLLBACK")),
-                           std::vector<bool>(savesInBatch_, true)};
+        BatchResult result{execute("ROLLBACK"), std::vector<bool>(savesInBatch_, true)};
         if (!result.status.ok()) {
             result.added.clear();
         }
@@ -244,46 +263,68 @@ public:
     }
 
     void rollbackBatch() override {
-        execute(QStringLiteral("ROLLBACK"));
+        execute("ROLLBACK");
         savesInBatch_ = 0;
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        QSqlQuery rows(database());
-        rows.setForwardOnly(true);
-        if (!rows.exec(
-                QStringLiteral("SELECT %1 FROM Customer ORDER BY rowid").arg(ColumnList()))) {
-            return FailureOf(rows.lastError());
+        Statement rows;
+        if (!rows.prepare(
+                db_, QStringLiteral("SELECT %1 FROM Customer ORDER BY rowid").arg(ColumnList()))) {
+            return FailureOf(db_);
         }
         CustomerRow row;
-        while (rows.next()) {
+        int stepped = SQLITE_DONE;
+        while ((stepped = sqlite3_step(rows.get())) == SQLITE_ROW) {
             for (size_t i = 0; i < row.size(); ++i) {
-                row[i] = ReadValue(kCustomerFields[i], rows.value(int(i)));
+                row[i] = ReadValue(kCustomerFields[i], ColumnValue(rows.get(), int(i)));
             }
             if (!take(row)) {
-                break;
+                return StoreStatus::success();
             }
         }
-        const StoreStatus status =
-            rows.lastError().isValid() ? FailureOf(rows.lastError()) : StoreStatus::success();
-        rows.finish();
-        return status;
+        return stepped == SQLITE_DONE ? StoreStatus::success() : FailureOf(db_);
     }
 
 private:
-    QSqlDatabase database() const { return QSqlDatabase::database(connectionName_, false); }
-
-    StoreStatus execute(const QString& statement) {
-        QSqlQuery query(database());
-        if (!query.exec(statement)) {
-            return FailureOf(query.lastError());
+    // Texts go over as UTF-8, the database's own encoding, all into one buffer that the
+    // statement reads in place. A text is bound as a text even when empty: a null would never
+    // collide in the unique key.
+    void bindPending(sqlite3_stmt* insert) {
+        qsizetype room = 0;
+        for (const FieldValue& value : pending_) {
+            if (const auto* text = std::get_if<QString>(&value)) {
+                room += utf8_.requiredSpace(text->size());
+            }
         }
-        return StoreStatus::success();
+        textBytes_.resize(size_t(room) + 1);
+        char* out = textBytes_.data();
+        for (size_t i = 0; i < pending_.size(); ++i) {
+            const int position = int(i) + 1;
+            const FieldValue& value = pending_[i];
+            if (const auto* text = std::get_if<QString>(&value)) {
+                char* const start = out;
+                out = utf8_.appendToBuffer(out, *text);
+                sqlite3_bind_text(insert, position, start, int(out - start), SQLITE_STATIC);
+            } else if (const auto* copies = std::get_if<qint16>(&value)) {
+                sqlite3_bind_int(insert, position, *copies);
+            } else {
+                sqlite3_bind_int64(insert, position, std::get<Currency>(value).tenThousandths);
+            }
+        }
     }
 
-    QString connectionName_;
-    std::optional<QSqlQuery> insert_;
+    StoreStatus execute(const char* statement) {
+        return sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) == SQLITE_OK
+                   ? StoreStatus::success()
+                   : FailureOf(db_);
+    }
+
+    sqlite3* db_ = nullptr;
+    std::optional<Statement> insert_;
     CustomerRow pending_;
+    QStringEncoder utf8_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
+    std::vector<char> textBytes_;
     size_t savesInBatch_ = 0;
 };
 
@@ -295,27 +336,23 @@ void RemoveWithSideFiles(const QString& path) {
 }
 
 bool WriteSchema(const QString& path, QString* error) {
-    const QString connectionName = NewConnectionName();
+    sqlite3* db = nullptr;
     bool written = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(path);
-        if (!db.open()) {
-            *error = db.lastError().text();
-        } else {
-            written = true;
-            for (const QString& statement : SchemaStatements(kSqliteSchemaSql)) {
-                QSqlQuery query(db);
-                if (!query.exec(statement)) {
-                    *error = query.lastError().text();
-                    written = false;
-                    break;
-                }
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        *error = Described(db, "Error opening database");
+    } else {
+        written = true;
+        for (const QString& statement : SchemaStatements(kSqliteSchemaSql)) {
+            if (sqlite3_exec(db, statement.toUtf8().constData(), nullptr, nullptr, nullptr) !=
+                SQLITE_OK) {
+                *error = Described(db, "Unable to execute statement");
+                written = false;
+                break;
             }
-            db.close();
         }
     }
-    QSqlDatabase::removeDatabase(connectionName);
+    sqlite3_close(db);
     return written;
 }
 

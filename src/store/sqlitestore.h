@@ -1,4 +1,4 @@
-// The customer store in an SQLite database file, through Qt SQL's SQLite driver.
+// The customer store in an SQLite database file, through SQLite's own C API.
 #pragma once
 
 #include <QString>

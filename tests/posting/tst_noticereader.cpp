@@ -101,6 +101,13 @@ private slots:
         QTest::newRow("brackets inside go too") << QByteArray(" [7[1]2]") << 1 << " 712";
         QTest::newRow("blank before the bracket stays")
             << QByteArray(" [ 71234 ] ") << 1 << "  71234 ";
+        QTest::newRow("only blanks are trimmed") << QByteArray(" Ann\t ") << 0 << " Ann\t";
+        // A line beyond ASCII is decoded whole before it is cut.
+        QTest::newRow("Windows-1252 line, second colon")
+            << QByteArray(" J\xfcrgen \x80:x") << 0
+            << QString::fromUtf8(" J\xc3\xbcrgen \xe2\x82\xac");
+        QTest::newRow("UTF-8 line, trailing blanks")
+            << QByteArray(" J\xc3\xbcrgen  ") << 0 << QString::fromUtf8(" J\xc3\xbcrgen");
     }
     void valueRules() {
         QFETCH(QByteArray, line);

@@ -495,6 +495,54 @@ private slots:
         QCOMPARE(rest.countAfter, 1198);
     }
 
+    // The run reads files ahead of itself; a watcher still hears of every file in listing
+    // order, and a stop leaves every file after it unposted, however far the reading got.
+    void watcherHearsOfEveryFileInOrderAndCanStop_data() {
+        QTest::addColumn<int>("stopAfter");  // -1: never
+        QTest::newRow("never") << -1;
+        QTest::newRow("after the first") << 1;
+        QTest::newRow("far inside") << 150;
+        QTest::newRow("after the last but one") << 299;
+    }
+    void watcherHearsOfEveryFileInOrderAndCanStop() {
+        QFETCH(int, stopAfter);
+        constexpr int kFiles = 300;
+        struct Watcher final : RunProgress {
+            int stopAfter = -1;
+            QList<qint64> done;
+            QList<qint64> listed;
+            void advanced(qint64 files, qint64 of) override {
+                done << files;
+                listed << of;
+            }
+            bool stopRequested() override { return done.last() == stopAfter; }
+        } watcher;
+        watcher.stopAfter = stopAfter;
+        Run run;
+        QVERIFY(run.setUp());
+        const QStringList paths = run.writeNotices(kFiles);
+        RecordingLog log;
+        PostOptions options;
+        options.progress = &watcher;
+        const RunSummary summary =
+            PostFolder(run.notices.path(), *run.store, run.program.path(), log, options);
+        const int posted = stopAfter < 0 ? kFiles : stopAfter;
+        QList<qint64> expectedDone;
+        for (int i = 0; i <= posted; ++i) {
+            expectedDone << i;
+        }
+        QCOMPARE(watcher.done, expectedDone);
+        QCOMPARE(watcher.listed, QList<qint64>(expectedDone.size(), kFiles));
+        QCOMPARE(summary.stopped, stopAfter >= 0);
+        QCOMPARE(summary.newCustomers(), posted);
+        QCOMPARE(run.store->rowCount(), posted);
+        QStringList expectedLines;
+        for (int i = 0; i < posted; ++i) {
+            expectedLines << "Parsed " + paths[i] + " ! ! !";
+        }
+        QCOMPARE(log.lines(), expectedLines);
+    }
+
     void runsLongerThanOneCommit() {
         Run run;
         QVERIFY(run.setUp());

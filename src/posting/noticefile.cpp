@@ -1,0 +1,82 @@
+#include "posting/noticefile.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
+namespace Posting {
+namespace {
+
+// Notices are short mail messages; anything longer is not one.
+constexpr qint64 kMaxNoticeBytes = 32767;
+
+#ifdef Q_OS_UNIX
+// The common case in three system calls: a read of one byte more than a notice may hold returns
+// the whole of a file that is short enough, since a read of a regular file stops short only at
+// its end. Anything out of the way is left to the careful read, which tells why.
+bool ReadWholeQuickly(const QString& path, QByteArray* bytes) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    // Reserved first: growing by resize alone would double the buffer.
+    bytes->reserve(kMaxNoticeBytes + 1);
+    bytes->resize(kMaxNoticeBytes + 1);
+    ssize_t got = 0;
+    do {
+        got = ::read(fd, bytes->data(), size_t(bytes->size()));
+    } while (got < 0 && errno == EINTR);
+    ::close(fd);
+    if (got < 0 || got > kMaxNoticeBytes) {
+        return false;
+    }
+    bytes->resize(qsizetype(got));
+    return true;
+}
+#endif
+
+void ReadCarefully(const QString& path, NoticeRead* read) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (!QFileInfo::exists(path)) {
+            read->bytes.clear();
+            return;
+        }
+        read->failure = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        return;
+    }
+    const qint64 size = file.size();
+    if (size > kMaxNoticeBytes) {
+        read->failure = QStringLiteral("the file holds %1 bytes; a notice holds at most %2")
+                            .arg(size)
+                            .arg(kMaxNoticeBytes);
+        return;
+    }
+    read->bytes = file.read(kMaxNoticeBytes + 1);
+    if (read->bytes.size() > kMaxNoticeBytes || file.error() != QFileDevice::NoError) {
+        read->failure = read->bytes.size() > kMaxNoticeBytes
+                            ? QStringLiteral("the file grew past %1 bytes while it was read")
+                                  .arg(kMaxNoticeBytes)
+                            : QStringLiteral("cannot read the file: %1").arg(file.errorString());
+    }
+}
+
+}  // namespace
+
+void ReadNoticeFile(const QString& path, NoticeRead* read) {
+    read->failure.clear();
+#ifdef Q_OS_UNIX
+    if (ReadWholeQuickly(path, &read->bytes)) {
+        return;
+    }
+#endif
+    ReadCarefully(path, read);
+}
+
+}  // namespace Posting

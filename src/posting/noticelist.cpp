@@ -1,0 +1,162 @@
+#include "posting/noticelist.h"
+
+#include <QDirIterator>
+#include <QStringDecoder>
+
+#ifdef Q_OS_UNIX
+#include <dirent.h>
+#include <sys/stat.h>
+#endif
+
+#include <algorithm>
+#include <string_view>
+
+#include "posting/textdecoding.h"
+
+namespace Posting {
+namespace {
+
+#ifdef Q_OS_UNIX
+bool HasNoticeExtension(std::string_view name) {
+    return name.size() >= 4 && name[name.size() - 4] == '.' &&
+           (name[name.size() - 3] | 0x20) == 'p' && (name[name.size() - 2] | 0x20) == 'l' &&
+           (name[name.size() - 1] | 0x20) == 'x';
+}
+
+// What QDir::Files takes: an ordinary file, or a link to one; no hidden file.
+bool IsListedFile(int folder, const dirent& entry) {
+    if (entry.d_name[0] == '.') {
+        return false;
+    }
+    if (entry.d_type == DT_REG) {
+        return true;
+    }
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) {
+        return false;
+    }
+    struct stat status {};
+    return ::fstatat(folder, entry.d_name, &status, 0) == 0 && S_ISREG(status.st_mode);
+}
+#endif
+
+constexpr char kDecodable = 'u';
+constexpr char kUndecodable = '?';
+
+#ifdef Q_OS_UNIX
+bool IsValidUtf8(std::string_view name) {
+    if (IsAscii(name)) {
+        return true;
+    }
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8.decode(QByteArrayView(name.data(), qsizetype(name.size())));
+    return !utf8.hasError();
+}
+#endif
+
+// The order of QDir's sort ignoring case, then of the names themselves.
+bool ComesBefore(std::string_view a, std::string_view b) {
+    if (IsAscii(a) && IsAscii(b)) {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c | 0x20) : c; };
+        const size_t common = std::min(a.size(), b.size());
+        for (size_t i = 0; i < common; ++i) {
+            if (lower(a[i]) != lower(b[i])) {
+                return lower(a[i]) < lower(b[i]);
+            }
+        }
+        return a.size() != b.size() ? a.size() < b.size() : a < b;
+    }
+    const QString nameA = QString::fromUtf8(a.data(), qsizetype(a.size()));
+    const QString nameB = QString::fromUtf8(b.data(), qsizetype(b.size()));
+    const int order = nameA.toLower().compare(nameB.toLower());
+    return order != 0 ? order < 0 : nameA < nameB;
+}
+
+}  // namespace
+
+NoticeList NoticeList::Of(const QString& folder) {
+    NoticeList list;
+#ifdef Q_OS_UNIX
+    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
+        // A first pass sizes both buffers: grown as the names come, each would be copied on the
+        // way and leave its old copies in the heap, which doubles what the list costs.
+        qsizetype names = 0;
+        qsizetype bytes = 0;
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (HasNoticeExtension(name)) {
+                ++names;
+                bytes += qsizetype(name.size()) + 2;
+            }
+        }
+        list.starts_.reserve(names);
+        list.bytes_.reserve(bytes);
+        ::rewinddir(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (HasNoticeExtension(name) && IsListedFile(::dirfd(dir), *entry)) {
+                list.add(name, IsValidUtf8(name));
+            }
+        }
+        ::closedir(dir);
+    }
+#else
+    QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
+    while (it.hasNext()) {
+        it.next();
+        const QByteArray name = it.fileName().toUtf8();
+        list.add({name.constData(), size_t(name.size())}, true);
+    }
+#endif
+    list.sort();
+    return list;
+}
+
+NoticeList NoticeList::Of(const QList<ListedName>& names) {
+    NoticeList list;
+    for (const ListedName& listed : names) {
+        const QByteArray name = listed.name.toUtf8();
+        list.add({name.constData(), size_t(name.size())}, listed.decodable);
+    }
+    list.sort();
+    return list;
+}
+
+QList<ListedName> NoticeList::listedNames() const {
+    QList<ListedName> names;
+    names.reserve(size());
+    for (qsizetype i = 0; i < size(); ++i) {
+        names.push_back({name(i), decodable(i)});
+    }
+    return names;
+}
+
+QString NoticeList::name(qsizetype index) const {
+    const std::string_view bytes = bytesOf(index);
+    return QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+}
+
+bool NoticeList::decodable(qsizetype index) const {
+    return bytes_[starts_[index]] == kDecodable;
+}
+
+std::string_view NoticeList::bytesOf(qsizetype index) const {
+    return bytes_.constData() + starts_[index] + 1;
+}
+
+void NoticeList::add(std::string_view name, bool decodable) {
+    starts_.push_back(quint32(bytes_.size()));
+    bytes_.append(decodable ? kDecodable : kUndecodable)
+        .append(name.data(), qsizetype(name.size()))
+        .append('\0');
+}
+
+void NoticeList::sort() {
+    // Past each name's first byte, which tells whether it is decodable.
+    const char* const bytes = bytes_.constData() + 1;
+    std::sort(starts_.begin(), starts_.end(),
+              [bytes](quint32 a, quint32 b) { return ComesBefore(bytes + a, bytes + b); });
+    starts_.squeeze();
+    bytes_.squeeze();
+}
+
+}  // namespace Posting
