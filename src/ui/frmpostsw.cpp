@@ -198,7 +198,10 @@ void frmPostSW::cmdParse_Click() {
         LogBoxSink log(lblErrors);
         RunWatcher watcher(this, log);
         const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
-        summary = Posting::PostFolder(folder, *store_, programFolder_, log, {.progress = &watcher});
+        summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
+            return Posting::PostFolder(folder, *store_, programFolder_, sink,
+                                       {.progress = &progress});
+        });
         failures = log.failures();
     }
     QApplication::restoreOverrideCursor();

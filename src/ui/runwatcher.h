@@ -3,38 +3,45 @@
 // Escape) stops the run after the notice in hand.
 #pragma once
 
-#include <QElapsedTimer>
 #include <QProgressDialog>
+
+#include <functional>
+#include <memory>
 
 #include "posting/postingrun.h"
 
 class LogBoxSink;
 class QWidget;
 
-// The run goes on the window's own thread: the store stays with the thread that opened it, as
-// Qt's database connections require, and the log box is written where it lives, with no lock and
-// no copy of the lines. Between two files the watcher gives the event loop a turn, at most every
-// 50 ms, so that the window repaints and a click on Cancel is heard, and every 200 ms lets the
-// log box show its new lines; a file that takes long to read holds the window for that long.
-class RunWatcher final : public Posting::RunProgress {
+// The run goes on a thread of its own while the window's thread keeps the event loop: the window
+// repaints and hears Cancel at once, and the log box lays out its lines while the run posts the
+// next ones instead of in between. The store goes with the run: while it goes, only the run's
+// thread touches it (the engines' connections, SQLite's and libpq's, may serve one thread after
+// another). The run hands over the entries of each committed batch; every 200 ms the window's
+// thread puts them into the log box and brings the dialog's count up to date.
+class RunWatcher final {
 public:
-    /// The dialog is modal to `window`; `log` is the sink the run writes to.
+    /// The dialog is modal to `window`; `log` is the window's sink of the run's log.
     RunWatcher(QWidget* window, LogBoxSink& log);
-    ~RunWatcher() override;
+    ~RunWatcher();
 
-    void advanced(qint64 done, qint64 listed) override;
-    bool stopRequested() override;
+    /// A posting run that writes its log to the sink and reports to the watcher it is given.
+    using Run = std::function<Posting::RunSummary(Posting::RunLogSink&, Posting::RunProgress&)>;
+
+    /// Makes `run` on its own thread and keeps the window going until it has ended; every entry
+    /// it logged is in the window's sink by then.
+    Posting::RunSummary watch(const Run& run);
 
     /// Stops the run after the notice in hand, as Cancel does.
-    void requestStop() { stopRequested_ = true; }
+    void requestStop();
 
 private:
-    void giveTurn(qint64 done);
+    class Relay;
+
+    void show();
 
     QProgressDialog dialog_;
     LogBoxSink& log_;
-    QElapsedTimer sinceTurn_;
-    QElapsedTimer sinceShown_;
+    std::unique_ptr<Relay> relay_;
     bool busyCursor_ = false;
-    bool stopRequested_ = false;
 };
