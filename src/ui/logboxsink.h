@@ -10,9 +10,9 @@
 class QPlainTextEdit;
 
 // Appends each entry as a new paragraph at the end of the box, after whatever it holds. The lines
-// wait in a buffer until the box is to show them and then go in with one insertion, which costs
-// the document a quarter less than a line at a time; the run holds one edit block on the box, so
-// that the box lays out its new text only when it shows it and the run is one step to undo.
+// wait in a buffer and go in with one insertion, which costs the document a quarter less than a
+// line at a time; the run holds one edit block on the box, so that the box lays out its new text
+// only when it shows it and the run is one step to undo.
 // Control characters of a notice's name show as pictures, so that a name cannot break its line.
 class LogBoxSink final : public Posting::RunLogSink {
 public:
@@ -22,6 +22,9 @@ public:
 
     void append(const Posting::RunLogEntry& entry) override;
 
+    /// Puts the lines appended so far into the box's text, where the box shows them at the next
+    /// show().
+    void insertWaiting();
     /// Lets the box show the lines appended so far; the run's edit block goes on.
     void show();
 
@@ -29,8 +32,6 @@ public:
     const QStringList& failures() const { return failures_; }
 
 private:
-    void insertWaiting();
-
     QTextCursor end_;
     QString waiting_;  // the lines not yet in the box, each but the box's first after a line feed
     QStringList failures_;

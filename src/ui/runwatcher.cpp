@@ -34,10 +34,15 @@ public:
     // The run's thread.
     void append(const Posting::RunLogEntry& entry) override { batch_.push_back(entry); }
     void batchEnded() override {
-        const std::lock_guard lock(mutex_);
-        handed_.insert(handed_.end(), std::make_move_iterator(batch_.begin()),
-                       std::make_move_iterator(batch_.end()));
+        {
+            const std::lock_guard lock(mutex_);
+            handed_.insert(handed_.end(), std::make_move_iterator(batch_.begin()),
+                           std::make_move_iterator(batch_.end()));
+        }
         batch_.clear();
+        if (!handing_.exchange(true)) {
+            QMetaObject::invokeMethod(receiver_, onHanded_, Qt::QueuedConnection);
+        }
     }
     void advanced(qint64 done, qint64 listed) override {
         listed_.store(listed, std::memory_order_relaxed);
@@ -46,8 +51,12 @@ public:
     bool stopRequested() override { return stop_.load(std::memory_order_relaxed); }
 
     // The window's thread.
+    /// `onHanded` is called on `receiver`'s thread once entries have been handed over.
+    Relay(QObject* receiver, std::function<void()> onHanded)
+        : receiver_(receiver), onHanded_(std::move(onHanded)) {}
     std::vector<Posting::RunLogEntry> take() {
         std::vector<Posting::RunLogEntry> taken;
+        handing_.store(false);
         const std::lock_guard lock(mutex_);
         taken.swap(handed_);
         return taken;
@@ -65,6 +74,9 @@ public:
     qint64 listed() const { return listed_.load(std::memory_order_relaxed); }
 
 private:
+    QObject* const receiver_;
+    const std::function<void()> onHanded_;
+    std::atomic<bool> handing_{false};         // a call of onHanded_ is on its way
     std::vector<Posting::RunLogEntry> batch_;  // the run's own
     std::mutex mutex_;
     std::vector<Posting::RunLogEntry> handed_;  // under mutex_
@@ -76,7 +88,7 @@ private:
 RunWatcher::RunWatcher(QWidget* window, LogBoxSink& log)
     : dialog_(QStringLiteral("Posting notices..."), QStringLiteral("Cancel"), 0, 0, window),
       log_(log),
-      relay_(std::make_unique<Relay>()) {
+      relay_(std::make_unique<Relay>(&dialog_, [this] { takeEntries(); })) {
     dialog_.setWindowTitle(window->windowTitle());
     dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setMinimumDuration(kDialogAfterMs);
@@ -119,10 +131,15 @@ void RunWatcher::requestStop() {
     relay_->requestStop();
 }
 
-void RunWatcher::show() {
+void RunWatcher::takeEntries() {
     for (const Posting::RunLogEntry& entry : relay_->take()) {
         log_.append(entry);
     }
+    log_.insertWaiting();
+}
+
+void RunWatcher::show() {
+    takeEntries();
     log_.show();
     dialog_.setMaximum(DialogCount(relay_->listed()));
     // A value of 0 would start the dialog's clock again.

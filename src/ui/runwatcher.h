@@ -17,8 +17,9 @@ class QWidget;
 // repaints and hears Cancel at once, and the log box lays out its lines while the run posts the
 // next ones instead of in between. The store goes with the run: while it goes, only the run's
 // thread touches it (the engines' connections, SQLite's and libpq's, may serve one thread after
-// another). The run hands over the entries of each committed batch; every 200 ms the window's
-// thread puts them into the log box and brings the dialog's count up to date.
+// another). The run hands over the entries of each committed batch, which the window's thread
+// puts into the log box's text at once; every 200 ms it lets the box show them and brings the
+// dialog's count up to date.
 class RunWatcher final {
 public:
     /// The dialog is modal to `window`; `log` is the window's sink of the run's log.
@@ -38,6 +39,7 @@ public:
 private:
     class Relay;
 
+    void takeEntries();
     void show();
 
     QProgressDialog dialog_;
