@@ -35,11 +35,12 @@ WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programF
         return result;
     }
 
-    // The timer's turns come when the run gives the event loop one, and then when the summary
-    // box runs its own: that ends the measurement.
+    // The window's event loop goes on during the run; the timer looks every millisecond for the
+    // progress dialog and for the summary box, which ends the measurement. A timer of 0 ms
+    // would keep the window's thread busy and take a core from the run.
     std::chrono::steady_clock::time_point start;
     QTimer closer;
-    closer.setInterval(0);
+    closer.setInterval(1);
     QObject::connect(&closer, &QTimer::timeout, [&] {
         QWidget* modal = QApplication::activeModalWidget();
         if (qobject_cast<QProgressDialog*>(modal) != nullptr && modal->isVisible()) {
