@@ -36,6 +36,8 @@ int FieldIndex(QAnyStringView name) {
     return -1;
 }
 
+namespace {
+
 bool FieldTakes(int index, const FieldValue& value) {
     switch (kCustomerFields[size_t(index)].kind) {
         case ValueKind::Copies:
@@ -46,6 +48,24 @@ bool FieldTakes(int index, const FieldValue& value) {
             break;
     }
     return std::holds_alternative<QString>(value);
+}
+
+}  // namespace
+
+StoreStatus SetRowField(CustomerRow& row, QAnyStringView name, const FieldValue& value) {
+    const int index = FieldIndex(name);
+    if (index < 0) {
+        return StoreStatus::failure(
+            StoreError::NoSuchField,
+            QStringLiteral("no field %1 in table Customer").arg(name.toString()));
+    }
+    if (!FieldTakes(index, value)) {
+        return StoreStatus::failure(
+            StoreError::TypeMismatch,
+            QStringLiteral("field %1 cannot take that value").arg(name.toString()));
+    }
+    row[size_t(index)] = value;
+    return StoreStatus::success();
 }
 
 CustomerRow EmptyCustomerRow() {

@@ -10,6 +10,8 @@
 #include <array>
 #include <variant>
 
+#include "posting/storestatus.h"
+
 namespace Posting {
 
 // A currency amount: a signed fixed-point number with four decimal places.
@@ -64,11 +66,12 @@ inline constexpr int kLastFieldLine = kCustomerFields.back().line;
 /// The index of the field called `name` in kCustomerFields, or -1.
 int FieldIndex(QAnyStringView name);
 
-/// Whether `value` is of the kind that the field at `index` holds.
-bool FieldTakes(int index, const FieldValue& value);
-
 // The values of one row, in field order.
 using CustomerRow = std::array<FieldValue, kCustomerFields.size()>;
+
+/// Sets the field called `name` of `row` as every store's setField does: a name that is no
+/// field, or a value of another kind than the field holds, is refused and the row is unchanged.
+StoreStatus SetRowField(CustomerRow& row, QAnyStringView name, const FieldValue& value);
 
 /// A row with every text empty and every number 0, as a new row starts.
 CustomerRow EmptyCustomerRow();

@@ -198,19 +198,7 @@ public:
     void addRow() override { pending_ = EmptyCustomerRow(); }
 
     StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        const int index = FieldIndex(name);
-        if (index < 0) {
-            return StoreStatus::failure(
-                StoreError::NoSuchField,
-                QStringLiteral("no field %1 in table Customer").arg(name.toString()));
-        }
-        if (!FieldTakes(index, value)) {
-            return StoreStatus::failure(
-                StoreError::TypeMismatch,
-                QStringLiteral("field %1 cannot take that value").arg(name.toString()));
-        }
-        pending_[size_t(index)] = value;
-        return StoreStatus::success();
+        return SetRowField(pending_, name, value);
     }
 
     StoreStatus saveRow() override {

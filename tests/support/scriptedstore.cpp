@@ -7,12 +7,7 @@ namespace TestSupport {
 using namespace Posting;
 
 StoreStatus ScriptedStore::setField(QAnyStringView name, const FieldValue& value) {
-    const int index = FieldIndex(name);
-    if (index < 0 || !FieldTakes(index, value)) {
-        return StoreStatus::failure(StoreError::TypeMismatch, QStringLiteral("bad field"));
-    }
-    pending_[size_t(index)] = value;
-    return StoreStatus::success();
+    return SetRowField(pending_, name, value);
 }
 
 QString ScriptedStore::keyOfPending() const {
