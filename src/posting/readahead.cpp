@@ -9,9 +9,10 @@ namespace {
 
 // A handful of readers keeps a disk's queue or a share's round trips busy; more only contend.
 constexpr int kReaders = 4;
-// How far ahead they may read: far enough to hide a slow file, near enough that a file is read
-// only moments before the run posts it.
-constexpr qsizetype kFilesAhead = 64;
+// How far ahead they may read: about a batch, so that they go on reading while the run waits for
+// a batch's commit (a server's round trip above all), and near enough that a file is read only
+// moments before the run posts it. Twice as far measured no faster and cost 4 MiB more.
+constexpr qsizetype kFilesAhead = 512;
 constexpr qsizetype kWakeEvery = kFilesAhead / 4;
 
 }  // namespace
