@@ -8,6 +8,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <string_view>
 #include <variant>
 
 #include "posting/storestatus.h"
@@ -65,6 +66,17 @@ inline constexpr int kLastFieldLine = kCustomerFields.back().line;
 
 /// The index of the field called `name` in kCustomerFields, or -1.
 int FieldIndex(QAnyStringView name);
+
+/// The index of the field called `name`, found while compiling: a name that is no field does not
+/// compile.
+consteval size_t FieldAt(std::string_view name) {
+    for (size_t i = 0; i < kCustomerFields.size(); ++i) {
+        if (name == kCustomerFields[i].name) {
+            return i;
+        }
+    }
+    throw "no such field in kCustomerFields";
+}
 
 // The values of one row, in field order.
 using CustomerRow = std::array<FieldValue, kCustomerFields.size()>;

@@ -7,13 +7,10 @@
 namespace Posting {
 namespace {
 
-QString TextOf(const CustomerRow& row, const char* field) {
-    return std::get<QString>(row[size_t(FieldIndex(QLatin1StringView(field)))]);
-}
-
 NoticeFields FieldsOf(const CustomerRow& row) {
-    return {TextOf(row, "Registration_ID"), TextOf(row, "Compuserve_ID"), TextOf(row, "Program"),
-            TextOf(row, "Name")};
+    const auto text = [&row](size_t field) { return std::get<QString>(row[field]); };
+    return {text(FieldAt("Registration_ID")), text(FieldAt("Compuserve_ID")),
+            text(FieldAt("Program")), text(FieldAt("Name"))};
 }
 
 void Post(RunLogEntry& entry, const PreparedNotice& notice, const ParseSetup& setup) {

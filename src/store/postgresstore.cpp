@@ -128,16 +128,9 @@ struct Key {
     }
 };
 
-constexpr int kRegistrationId = 10;
-constexpr int kCompuserveId = 1;
-constexpr int kProgram = 9;
-static_assert(kCustomerFields[kRegistrationId].name == std::string_view("Registration_ID"));
-static_assert(kCustomerFields[kCompuserveId].name == std::string_view("Compuserve_ID"));
-static_assert(kCustomerFields[kProgram].name == std::string_view("Program"));
-
 Key KeyOf(const CustomerRow& row) {
-    return {ElementText(row[kRegistrationId]), ElementText(row[kCompuserveId]),
-            ElementText(row[kProgram])};
+    return {ElementText(row[FieldAt("Registration_ID")]),
+            ElementText(row[FieldAt("Compuserve_ID")]), ElementText(row[FieldAt("Program")])};
 }
 
 class PostgresStore final : public CustomerStore {
