@@ -84,6 +84,16 @@ bool IsConnectionLoss(const QByteArray& sqlState) {
            sqlState == "57P02" || sqlState == "57P03";
 }
 
+// libpq takes the parameters as C strings, which stay in `parameters`.
+std::vector<const char*> ValuesOf(const std::vector<QByteArray>& parameters) {
+    std::vector<const char*> values;
+    values.reserve(parameters.size());
+    for (const QByteArray& parameter : parameters) {
+        values.push_back(parameter.constData());
+    }
+    return values;
+}
+
 }  // namespace
 
 PgSession::PgSession(QString uri) : uri_(std::move(uri)) {
@@ -173,18 +183,13 @@ StoreStatus PgSession::connect() {
 PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& parameters,
                          StoreStatus* status) {
     if (conn_ == nullptr) {
-        *status = StoreStatus::failure(
-            StoreError::Engine, QStringLiteral("no connection to %1").arg(displayLocation()));
+        *status = notConnected();
         return PgResult(nullptr, &PQclear);
     }
     if (parameters.empty()) {
         return checked(PQexec(conn_, sql), status);
     }
-    std::vector<const char*> values;
-    values.reserve(parameters.size());
-    for (const QByteArray& parameter : parameters) {
-        values.push_back(parameter.constData());
-    }
+    const std::vector<const char*> values = ValuesOf(parameters);
     return checked(
         PQexecParams(conn_, sql, int(values.size()), nullptr, values.data(), nullptr, nullptr, 0),
         status);
@@ -193,15 +198,10 @@ PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& paramet
 PgResult PgSession::execPrepared(const char* name, const std::vector<QByteArray>& parameters,
                                  StoreStatus* status) {
     if (conn_ == nullptr) {
-        *status = StoreStatus::failure(
-            StoreError::Engine, QStringLiteral("no connection to %1").arg(displayLocation()));
+        *status = notConnected();
         return PgResult(nullptr, &PQclear);
     }
-    std::vector<const char*> values;
-    values.reserve(parameters.size());
-    for (const QByteArray& parameter : parameters) {
-        values.push_back(parameter.constData());
-    }
+    const std::vector<const char*> values = ValuesOf(parameters);
     return checked(
         PQexecPrepared(conn_, name, int(values.size()), values.data(), nullptr, nullptr, 0),
         status);
@@ -210,8 +210,7 @@ PgResult PgSession::execPrepared(const char* name, const std::vector<QByteArray>
 StoreStatus PgSession::prepare(const char* name, const QString& sql) {
     StoreStatus status = StoreStatus::success();
     if (conn_ == nullptr) {
-        return StoreStatus::failure(StoreError::Engine,
-                                    QStringLiteral("no connection to %1").arg(displayLocation()));
+        return notConnected();
     }
     checked(PQprepare(conn_, name, sql.toUtf8().constData(), 0, nullptr), &status);
     return status;
@@ -238,6 +237,11 @@ PgResult PgSession::checked(PGresult* result, StoreStatus* status) {
     *status = StoreStatus::failure(KindOf(sqlState), message,
                                    QLatin1String(kSqlStatePrefix) + QString::fromLatin1(sqlState));
     return PgResult(nullptr, &PQclear);
+}
+
+StoreStatus PgSession::notConnected() const {
+    return StoreStatus::failure(StoreError::Engine,
+                                QStringLiteral("no connection to %1").arg(displayLocation()));
 }
 
 StoreStatus PgSession::connectionFailure(const QString& what) const {

@@ -48,6 +48,7 @@ public:
 private:
     PgResult checked(PGresult* result, Posting::StoreStatus* status);
     Posting::StoreStatus connectionFailure(const QString& what) const;
+    Posting::StoreStatus notConnected() const;
 
     QString uri_;
     QByteArray password_;  // from the URI, only to take it out of messages
