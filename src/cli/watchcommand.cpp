@@ -75,7 +75,7 @@ public:
         const Posting::RunSummary summary = Posting::PostFiles(
             folder_, names, *store_, invocation_.programFolder, log, {false, &console_});
         console_.finish(summary);
-        add(summary);
+        total_.add(summary);
         if (store_->rowCount()) {
             watch_.watchForChange(log.names());
         } else {
@@ -108,16 +108,6 @@ private:
         }
         lastProblem_ = problem;
         return problem.isEmpty();
-    }
-
-    void add(const Posting::RunSummary& summary) {
-        total_.listed += summary.listed;
-        total_.saved += summary.saved;
-        total_.duplicates += summary.duplicates;
-        total_.failures += summary.failures;
-        total_.notNotices += summary.notNotices;
-        total_.countAfter = summary.countAfter;
-        total_.stopped = total_.stopped || summary.stopped;
     }
 
     const Invocation& invocation_;

@@ -224,6 +224,16 @@ QString RunSummary::text() const {
         .arg(countAfter);
 }
 
+void RunSummary::add(const RunSummary& later) {
+    listed += later.listed;
+    saved += later.saved;
+    duplicates += later.duplicates;
+    failures += later.failures;
+    notNotices += later.notNotices;
+    countAfter = later.countAfter;
+    stopped = stopped || later.stopped;
+}
+
 QString WorkFilePath(const QString& programFolder) {
     return InFolder(programFolder, QStringLiteral("cis2db.txt"));
 }

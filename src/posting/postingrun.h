@@ -31,6 +31,9 @@ struct RunSummary {
     /// "Processed N new customers : M total customers", or for a dry run
     /// "Dry run: N new customers : M total customers"
     QString text() const;
+    /// Takes in a later run's counts, as a watch sums its batches: the counts add up, the table's
+    /// count is the later one's, and a stop in either stops the whole.
+    void add(const RunSummary& later);
 };
 
 // Whoever watches a long run: the window's progress dialog or the command line's progress line.
