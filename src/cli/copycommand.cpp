@@ -1,6 +1,6 @@
 // postsw-cli copy: every customer of one database into another, passing over those it holds.
 #include "cli/commands.h"
-#include "posting/customercopy.h"
+#include "customer/customercopy.h"
 #include "store/storefactory.h"
 
 namespace Cli {

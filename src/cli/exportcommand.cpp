@@ -4,7 +4,7 @@
 
 #include "cli/commands.h"
 #include "cli/exportformats.h"
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 
 namespace Cli {

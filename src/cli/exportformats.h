@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringView>
 
-#include "posting/customerrow.h"
+#include "customer/customerrow.h"
 
 namespace Cli {
 

@@ -1,4 +1,4 @@
-#include "posting/numberreader.h"
+#include "posting/numberreader_p.h"
 
 #include <QtNumeric>
 

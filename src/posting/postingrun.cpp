@@ -7,12 +7,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "posting/customerstore.h"
-#include "posting/noticelist.h"
-#include "posting/noticeparser.h"
-#include "posting/numberreader.h"
-#include "posting/readahead.h"
-#include "posting/workfile.h"
+#include "customer/customerstore.h"
+#include "posting/noticelist_p.h"
+#include "posting/noticeposting_p.h"
+#include "posting/numberreader_p.h"
+#include "posting/readahead_p.h"
+#include "posting/workfile_p.h"
 
 namespace Posting {
 namespace {

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "posting/noticelist.h"
+#include "posting/noticelist_p.h"
 #include "posting/runlog.h"
 
 namespace Posting {

@@ -1,4 +1,4 @@
-#include "store/pgsession.h"
+#include "store/pgsession_p.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>

@@ -1,18 +1,18 @@
 // The customer store on a PostgreSQL server. The saves of a batch are held here and sent at the
 // commit as one INSERT ... ON CONFLICT DO NOTHING, so that a batch costs one round trip and a
 // taken key never aborts it; the rows that the server returns are the ones this run added.
-#include "store/postgresstore.h"
+#include "store/postgresstore_p.h"
 
 #include <QHash>
 #include <QStringList>
 
 #include <optional>
 
-#include "posting/notopenstore.h"
-#include "posting/numberreader.h"
-#include "store/pgsession.h"
+#include "customer/notopenstore.h"
+#include "posting/numberreader_p.h"
+#include "store/pgsession_p.h"
 #include "store/schema.h"
-#include "store/schemastatements.h"
+#include "store/schemastatements_p.h"
 
 namespace Store {
 namespace {

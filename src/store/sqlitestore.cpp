@@ -2,7 +2,7 @@
 // binding them by position as UTF-8 costs a fraction of what a generic database layer adds. One
 // connection per store; the insert statement is prepared once when the store opens, which also
 // proves that the file is a customer database.
-#include "store/sqlitestore.h"
+#include "store/sqlitestore_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,9 +17,9 @@
 
 #include <optional>
 
-#include "posting/notopenstore.h"
+#include "customer/notopenstore.h"
 #include "store/schema.h"
-#include "store/schemastatements.h"
+#include "store/schemastatements_p.h"
 
 namespace Store {
 namespace {

@@ -1,8 +1,8 @@
 #include "store/storefactory.h"
 
 #include "store/databaselocation.h"
-#include "store/postgresstore.h"
-#include "store/sqlitestore.h"
+#include "store/postgresstore_p.h"
+#include "store/sqlitestore_p.h"
 
 namespace Store {
 

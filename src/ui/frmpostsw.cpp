@@ -14,7 +14,7 @@
 
 #include <utility>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "posting/postingrun.h"
 #include "sysinfo/aboutinfo.h"
 #include "ui/draw3dframes.h"

@@ -13,7 +13,7 @@
 #include <map>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
 #ifdef POSTSW_HAVE_PG_TEST_SERVER

@@ -5,7 +5,7 @@
 
 #include <array>
 
-#include "posting/numberreader.h"
+#include "posting/numberreader_p.h"
 
 using namespace Posting;
 

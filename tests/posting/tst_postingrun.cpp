@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "posting/customerstore.h"
-#include "posting/notopenstore.h"
+#include "customer/customerstore.h"
+#include "customer/notopenstore.h"
 #include "posting/postingrun.h"
 #include "support/forwardingstore.h"
 #include "support/programfolder.h"

@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
 #include "support/pgtestserver.h"

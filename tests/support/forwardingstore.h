@@ -2,7 +2,7 @@
 // one thing about a real store and leaves the rest to it.
 #pragma once
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 

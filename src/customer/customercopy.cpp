@@ -1,4 +1,4 @@
-#include "posting/customercopy.h"
+#include "customer/customercopy.h"
 
 #include <algorithm>
 

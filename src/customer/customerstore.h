@@ -9,8 +9,8 @@
 #include <optional>
 #include <vector>
 
-#include "posting/customerrow.h"
-#include "posting/storestatus.h"
+#include "customer/customerrow.h"
+#include "customer/storestatus.h"
 
 namespace Posting {
 

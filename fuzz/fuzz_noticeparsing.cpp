@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "fuzzcheck.h"
-#include "posting/noticereader.h"
-#include "posting/numberreader.h"
-#include "posting/textdecoding.h"
+#include "posting/noticeparsing_p.h"
+#include "posting/numberreader_p.h"
+#include "posting/textdecoding_p.h"
 #include "textutil/textutil.h"
 
 using Fuzz::Require;

@@ -7,11 +7,11 @@
 #include <unistd.h>
 #endif
 
-#include "posting/noticeparser.h"
-#include "posting/notopenstore.h"
-#include "posting/numberreader.h"
+#include "posting/noticeposting_p.h"
+#include "customer/notopenstore.h"
+#include "posting/numberreader_p.h"
 #include "posting/postingrun.h"
-#include "posting/workfile.h"
+#include "posting/workfile_p.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
 
@@ -207,4 +207,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestNoticeParser)
-#include "tst_noticeparser.moc"
+#include "tst_noticeposting.moc"

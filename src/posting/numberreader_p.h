@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "posting/customerrow.h"
+#include "customer/customerrow.h"
 
 namespace Posting {
 

@@ -1,7 +1,7 @@
 // The store in place of a database that could not be opened: every call fails with the reason.
 #pragma once
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace Posting {
 

@@ -1,8 +1,8 @@
-#include "posting/noticeparser.h"
+#include "posting/noticeposting_p.h"
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "posting/runlog.h"
-#include "posting/workfile.h"
+#include "posting/workfile_p.h"
 
 namespace Posting {
 namespace {

@@ -1,8 +1,8 @@
 // The fixed layout of a notice: the header, the cut colon, and the field of each body line.
 #include <QTest>
 
-#include "posting/noticereader.h"
-#include "posting/numberreader.h"
+#include "posting/noticeparsing_p.h"
+#include "posting/numberreader_p.h"
 #include "support/programfolder.h"
 
 using namespace Posting;
@@ -169,4 +169,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestNoticeReader)
-#include "tst_noticereader.moc"
+#include "tst_noticeparsing.moc"

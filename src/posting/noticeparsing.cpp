@@ -1,7 +1,7 @@
-#include "posting/noticereader.h"
+#include "posting/noticeparsing_p.h"
 
-#include "posting/numberreader.h"
-#include "posting/textdecoding.h"
+#include "posting/numberreader_p.h"
+#include "posting/textdecoding_p.h"
 #include "textutil/textutil.h"
 
 namespace Posting {

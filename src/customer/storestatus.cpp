@@ -1,4 +1,4 @@
-#include "posting/storestatus.h"
+#include "customer/storestatus.h"
 
 namespace Posting {
 namespace {

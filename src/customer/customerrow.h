@@ -11,7 +11,7 @@
 #include <string_view>
 #include <variant>
 
-#include "posting/storestatus.h"
+#include "customer/storestatus.h"
 
 namespace Posting {
 

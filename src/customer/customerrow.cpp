@@ -1,4 +1,4 @@
-#include "posting/customerrow.h"
+#include "customer/customerrow.h"
 
 #include <QLatin1StringView>
 

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace Posting {
 

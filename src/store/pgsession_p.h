@@ -10,7 +10,7 @@
 #include <memory>
 #include <vector>
 
-#include "posting/storestatus.h"
+#include "customer/storestatus.h"
 
 namespace Store {
 

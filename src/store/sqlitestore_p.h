@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace Store {
 

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string_view>
 
-#include "posting/customerrow.h"
+#include "customer/customerrow.h"
 
 namespace Posting {
 

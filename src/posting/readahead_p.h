@@ -10,7 +10,7 @@
 #include <thread>
 #include <vector>
 
-#include "posting/noticeparser.h"
+#include "posting/noticeposting_p.h"
 
 namespace Posting {
 

@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "posting/noticefile.h"
-#include "posting/noticereader.h"
+#include "posting/noticefile_p.h"
+#include "posting/noticeparsing_p.h"
 #include "posting/runlog.h"
 
 namespace Posting {
