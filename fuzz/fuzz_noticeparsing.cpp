@@ -21,6 +21,7 @@
 
 using Fuzz::Require;
 using namespace Posting;
+using namespace Customer;
 
 namespace {
 

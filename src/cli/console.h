@@ -12,7 +12,9 @@ namespace Cli {
 
 constexpr int kExitOk = 0;
 constexpr int kExitSomeFailed = 1;
-constexpr int kExitUsage = 2;
+/// Nothing was done: a usage error, or a folder, a database or a file that the command could
+/// not open or make.
+constexpr int kExitNothingDone = 2;
 
 struct Console {
     QTextStream& out;

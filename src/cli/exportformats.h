@@ -13,7 +13,7 @@ struct ExportFormat {
     /// Appends what comes before the first row.
     void (*header)(QString& text);
     /// Appends one row, its line end included.
-    void (*row)(QString& text, const Posting::CustomerRow& row);
+    void (*row)(QString& text, const Customer::CustomerRow& row);
 };
 
 /// csv: RFC 4180 with a header row of the field names; a text that a spreadsheet would take for

@@ -17,7 +17,7 @@ int RunMakeDatabase(const Invocation& invocation) {
     QString error;
     if (!Store::CreateCustomerDatabase(parser.arguments().constFirst(), &error)) {
         invocation.console.report(error);
-        return kExitUsage;
+        return kExitNothingDone;
     }
     return kExitOk;
 }

@@ -26,10 +26,10 @@ int RunPost(const Invocation& invocation) {
     }
     const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
     if (!chosen) {
-        return kExitUsage;
+        return kExitNothingDone;
     }
     const auto store = Store::OpenCustomerStore(parser.databaseLocation());
-    const Posting::StoreStatus opened = store->openStatus();
+    const Customer::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
         invocation.console.report(opened.describe());
     }

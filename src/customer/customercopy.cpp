@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace Posting {
+namespace Customer {
 namespace {
 
 constexpr int kRowsPerBatch = 500;
@@ -34,14 +34,7 @@ CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
             }
         }
         ++inBatch;
-        to.addRow();
-        StoreStatus status = StoreStatus::success();
-        for (size_t i = 0; i < row.size() && status.ok(); ++i) {
-            status = to.setField(QLatin1String(kCustomerFields[i].name), row[i]);
-        }
-        if (status.ok()) {
-            status = to.saveRow();
-        }
+        const StoreStatus status = to.saveRow(row);
         if (!status.ok() && !status.isDuplicateKey()) {
             if (!status.isRowLevel()) {
                 to.rollbackBatch();
@@ -65,4 +58,4 @@ CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
     return summary;
 }
 
-}  // namespace Posting
+}  // namespace Customer

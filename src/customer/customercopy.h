@@ -7,7 +7,7 @@
 
 #include "customer/customerstore.h"
 
-namespace Posting {
+namespace Customer {
 
 struct CopySummary {
     StoreStatus status;    // the failure that stopped the copy, if any
@@ -25,4 +25,4 @@ struct CopySummary {
 /// before it stay committed, so the copy can simply be run again.
 CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to);
 
-}  // namespace Posting
+}  // namespace Customer

@@ -1,9 +1,8 @@
 // A customer row: the 14 fields of the table Customer, where each comes from in a notice, and
-// what kind of value each holds. Every engine, the notice reader and the tests read this table.
+// what kind of value each holds. Every engine, the notice parser and the tests read this table.
 #pragma once
 
 #include <QAnyStringView>
-#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -11,19 +10,10 @@
 #include <string_view>
 #include <variant>
 
+#include "customer/amount.h"
 #include "customer/storestatus.h"
 
-namespace Posting {
-
-// A currency amount: a signed fixed-point number with four decimal places.
-struct Currency {
-    qint64 tenThousandths = 0;
-    friend bool operator==(Currency, Currency) = default;
-};
-
-/// The amount as an exact decimal with a full stop and at least two decimals: 25.00, 0.1234,
-/// -1.50.
-QByteArray DecimalText(Currency amount);
+namespace Customer {
 
 using FieldValue = std::variant<QString, qint16, Currency>;
 
@@ -81,11 +71,11 @@ consteval size_t FieldAt(std::string_view name) {
 // The values of one row, in field order.
 using CustomerRow = std::array<FieldValue, kCustomerFields.size()>;
 
-/// Sets the field called `name` of `row` as every store's setField does: a name that is no
-/// field, or a value of another kind than the field holds, is refused and the row is unchanged.
-StoreStatus SetRowField(CustomerRow& row, QAnyStringView name, const FieldValue& value);
+/// Success when every field of `row` holds a value of the kind the field holds; otherwise the
+/// failure that every store's saveRow refuses such a row with.
+StoreStatus CheckFieldKinds(const CustomerRow& row);
 
 /// A row with every text empty and every number 0, as a new row starts.
 CustomerRow EmptyCustomerRow();
 
-}  // namespace Posting
+}  // namespace Customer

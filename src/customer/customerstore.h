@@ -1,8 +1,8 @@
 // The customer store: where every posted notice adds one row to the table Customer. The posting
-// code sees only this interface; the engines behind it live in src/store.
+// run, the command line and the window see only this interface; the engines behind it live in
+// src/store.
 #pragma once
 
-#include <QAnyStringView>
 #include <QtGlobal>
 
 #include <functional>
@@ -12,7 +12,7 @@
 #include "customer/customerrow.h"
 #include "customer/storestatus.h"
 
-namespace Posting {
+namespace Customer {
 
 // What a commit comes to.
 struct BatchResult {
@@ -23,9 +23,6 @@ struct BatchResult {
     std::vector<bool> added;
 };
 
-// A row is started with addRow, filled field by field and handed over by saveRow; a row that is
-// never saved is dropped by the next addRow.
-//
 // Batches: beginBatch groups the saves that follow into one commit. Inside a batch a save may be
 // written at once or held until the commit, so a clash of the unique key is reported either by
 // saveRow (DuplicateKey) or by the commit's `added`. Until commitBatch succeeds no row of the
@@ -39,12 +36,9 @@ public:
     /// Success when the store is open; otherwise the reason that every call fails with.
     virtual StoreStatus openStatus() const = 0;
 
-    /// Starts a new, empty pending row; drops a pending row that was never saved.
-    virtual void addRow() = 0;
-    /// Sets one field of the pending row by its name.
-    virtual StoreStatus setField(QAnyStringView name, const FieldValue& value) = 0;
-    /// Hands the pending row to the store; outside a batch it is written at once.
-    virtual StoreStatus saveRow() = 0;
+    /// Hands `row` to the store; outside a batch it is written at once. A row with a value of
+    /// another kind than its field holds is refused (CheckFieldKinds).
+    virtual StoreStatus saveRow(const CustomerRow& row) = 0;
     /// The number of rows now in the table, or nothing when it cannot be read.
     virtual std::optional<qint64> rowCount() = 0;
 
@@ -62,4 +56,4 @@ public:
     virtual StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) = 0;
 };
 
-}  // namespace Posting
+}  // namespace Customer

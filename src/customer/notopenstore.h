@@ -3,7 +3,7 @@
 
 #include "customer/customerstore.h"
 
-namespace Posting {
+namespace Customer {
 
 class NotOpenStore final : public CustomerStore {
 public:
@@ -11,9 +11,7 @@ public:
         : failure_(StoreStatus::failure(StoreError::NotOpen, std::move(reason))) {}
 
     StoreStatus openStatus() const override { return failure_; }
-    void addRow() override {}
-    StoreStatus setField(QAnyStringView, const FieldValue&) override { return failure_; }
-    StoreStatus saveRow() override { return failure_; }
+    StoreStatus saveRow(const CustomerRow&) override { return failure_; }
     std::optional<qint64> rowCount() override { return std::nullopt; }
     StoreStatus beginBatch() override { return failure_; }
     BatchResult commitBatch() override { return {failure_, {}}; }
@@ -27,4 +25,4 @@ private:
     StoreStatus failure_;
 };
 
-}  // namespace Posting
+}  // namespace Customer

@@ -1,6 +1,6 @@
 #include "customer/storestatus.h"
 
-namespace Posting {
+namespace Customer {
 namespace {
 
 QString KindText(StoreError error) {
@@ -11,8 +11,6 @@ QString KindText(StoreError error) {
             return QStringLiteral("duplicate key");
         case StoreError::TypeMismatch:
             return QStringLiteral("type mismatch");
-        case StoreError::NoSuchField:
-            return QStringLiteral("no such field");
         case StoreError::RowRefused:
             return QStringLiteral("row refused");
         case StoreError::NotOpen:
@@ -31,7 +29,6 @@ bool StoreStatus::isRowLevel() const {
     switch (error) {
         case StoreError::DuplicateKey:
         case StoreError::TypeMismatch:
-        case StoreError::NoSuchField:
         case StoreError::RowRefused:
             return true;
         default:
@@ -50,4 +47,4 @@ QString StoreStatus::describe() const {
     return text;
 }
 
-}  // namespace Posting
+}  // namespace Customer

@@ -4,13 +4,12 @@
 
 #include <QString>
 
-namespace Posting {
+namespace Customer {
 
 enum class StoreError {
     None,
     DuplicateKey,  // the row's unique key is already in the table
     TypeMismatch,  // a value the field cannot take
-    NoSuchField,   // the table has no field of that name
     RowRefused,    // the engine refused this row alone (a check, a value it cannot hold)
     NotOpen,       // no database is open
     Busy,          // another program held the database past the wait
@@ -37,4 +36,4 @@ struct StoreStatus {
     }
 };
 
-}  // namespace Posting
+}  // namespace Customer

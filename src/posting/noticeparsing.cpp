@@ -7,6 +7,8 @@
 namespace Posting {
 namespace {
 
+using namespace Customer;
+
 constexpr int kLinesNeeded = kLastFieldLine;
 
 std::string_view RightTrimmed(std::string_view text) {

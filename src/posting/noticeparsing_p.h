@@ -29,8 +29,8 @@ struct NoticeBody {
 NoticeBody FindNoticeBody(std::string_view notice);
 
 struct RowReading {
-    std::optional<CustomerRow> row;  // the 14 field values in field order, or nothing
-    QString failure;                 // why the body gives no row
+    std::optional<Customer::CustomerRow> row;  // the 14 field values in field order, or nothing
+    QString failure;                           // why the body gives no row
 };
 
 /// Reads the customer row from the first 19 lines of a notice body. A line ends at CR LF, at CR

@@ -1,19 +1,17 @@
 #include "posting/noticeposting_p.h"
 
-#include "customer/customerstore.h"
+#include "posting/batch_p.h"
 #include "posting/runlog.h"
 #include "posting/workfile_p.h"
 
 namespace Posting {
 namespace {
 
-NoticeFields FieldsOf(const CustomerRow& row) {
-    const auto text = [&row](size_t field) { return std::get<QString>(row[field]); };
-    return {text(FieldAt("Registration_ID")), text(FieldAt("Compuserve_ID")),
-            text(FieldAt("Program")), text(FieldAt("Name"))};
+NoticeFields FieldsOf(const Customer::CustomerRow& row) {
+    return {Customer::KeyOf(row), std::get<QString>(row[Customer::FieldAt("Name")])};
 }
 
-void Post(RunLogEntry& entry, const PreparedNotice& notice, const ParseSetup& setup) {
+void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& setup) {
     const auto fail = [&entry](QString reason) {
         entry.outcome = RunLogEntry::Outcome::Failed;
         entry.reason = std::move(reason);
@@ -32,21 +30,12 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const ParseSetup& se
     if (!setup.workFile.replaceContent(notice.workContent, &failure)) {
         return fail(failure);
     }
-    CustomerStore& store = setup.store;
-    store.addRow();
     const RowReading& reading = notice.reading;
     if (!reading.row) {
         return fail(reading.failure);
     }
     entry.notice = notice.fields;
-    for (size_t field = 0; field < kCustomerFields.size(); ++field) {
-        const StoreStatus status =
-            store.setField(QLatin1String(kCustomerFields[field].name), (*reading.row)[field]);
-        if (!status.ok()) {
-            return fail(status.describe());
-        }
-    }
-    const StoreStatus saved = store.saveRow();
+    const Customer::StoreStatus saved = setup.batch.saveRow(*reading.row);
     if (saved.isDuplicateKey()) {
         entry.outcome = RunLogEntry::Outcome::Duplicate;
     } else if (!saved.ok()) {
@@ -77,14 +66,8 @@ void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNot
     }
 }
 
-void ParseNoticeFile(const QString& path, const ParseSetup& setup) {
-    PreparedNotice notice;
-    PrepareNotice(path, setup.numbers, &notice);
-    PostNotice(path, notice, setup);
-}
-
-void PostNotice(const QString& path, const PreparedNotice& notice, const ParseSetup& setup) {
-    RunLogEntry entry{RunLogEntry::Outcome::Parsed, path, QString(), std::nullopt};
+void PostNotice(const QString& path, const PreparedNotice& notice, const PostSetup& setup) {
+    RunLogEntry entry{RunLogEntry::Outcome::Saved, path, QString(), std::nullopt};
     Post(entry, notice, setup);
     if (entry.shown()) {
         setup.log.append(entry);

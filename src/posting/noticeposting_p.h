@@ -12,15 +12,14 @@
 
 namespace Posting {
 
-class CustomerStore;
+class BatchGuard;
 class NumberReader;
 class WorkFile;
 
-// What a parse works with besides the notice's path; a posting run sets it up once.
-struct ParseSetup {
-    CustomerStore& store;
+// What posting a notice works with besides the notice; a posting run sets it up once.
+struct PostSetup {
+    BatchGuard& batch;
     WorkFile& workFile;
-    const NumberReader& numbers;
     RunLogSink& log;
 };
 
@@ -37,12 +36,10 @@ struct PreparedNotice {
 /// Reads and parses the notice file at `path` into `notice`, reusing the memory it holds.
 void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNotice* notice);
 
-/// Posts the notice file at `path`. A saved row gets the "Parsed" entry, a failure the failure
-/// entry with its reason; a file without the notice header and a notice already in the store
-/// are passed over (RunLogSink::passOver). Never fails toward its caller.
-void ParseNoticeFile(const QString& path, const ParseSetup& setup);
-
-/// The same for a file prepared already: `notice` is what PrepareNotice made of `path`.
-void PostNotice(const QString& path, const PreparedNotice& notice, const ParseSetup& setup);
+/// Posts the notice file at `path`, which PrepareNotice made `notice` of. A saved row gets the
+/// "Parsed" entry, a failure the failure entry with its reason; a file without the notice header
+/// and a notice already in the store are passed over (RunLogSink::passOver). Never fails toward
+/// its caller.
+void PostNotice(const QString& path, const PreparedNotice& notice, const PostSetup& setup);
 
 }  // namespace Posting

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "customer/customerrow.h"
+#include "customer/amount.h"
 
 namespace Posting {
 
@@ -23,7 +23,7 @@ public:
     explicit NumberReader(const QLocale& locale = QLocale::system());
 
     std::optional<qint16> readInteger16(QStringView text) const;
-    std::optional<Currency> readCurrency(QStringView text) const;
+    std::optional<Customer::Currency> readCurrency(QStringView text) const;
 
 private:
     struct Format {

@@ -27,7 +27,7 @@ public:
 
     /// Connects, or connects again after the connection was lost, and sets the session up:
     /// commits wait until the server has the rows on disk, READ COMMITTED, UTF-8.
-    Posting::StoreStatus connect();
+    Customer::StoreStatus connect();
     bool connected() const;
     /// Forgets the connection, so that the next connect() makes a new one.
     void disconnect();
@@ -35,10 +35,10 @@ public:
     /// Runs `sql` with text parameters. The result is null when the statement failed; the
     /// failure is then in `status`.
     PgResult exec(const char* sql, const std::vector<QByteArray>& parameters,
-                  Posting::StoreStatus* status);
+                  Customer::StoreStatus* status);
     PgResult execPrepared(const char* name, const std::vector<QByteArray>& parameters,
-                          Posting::StoreStatus* status);
-    Posting::StoreStatus prepare(const char* name, const QString& sql);
+                          Customer::StoreStatus* status);
+    Customer::StoreStatus prepare(const char* name, const QString& sql);
 
     /// The location with its password masked, for messages.
     QString displayLocation() const;
@@ -46,17 +46,14 @@ public:
     QString scrubbed(const QString& text) const;
 
 private:
-    PgResult checked(PGresult* result, Posting::StoreStatus* status);
-    Posting::StoreStatus connectionFailure(const QString& what) const;
-    Posting::StoreStatus notConnected() const;
+    PgResult checked(PGresult* result, Customer::StoreStatus* status);
+    Customer::StoreStatus connectionFailure(const QString& what) const;
+    Customer::StoreStatus notConnected() const;
 
     QString uri_;
     QByteArray password_;  // from the URI, only to take it out of messages
     bool parsed_ = false;
     PGconn* conn_ = nullptr;
 };
-
-/// SQLSTATE of a failure, or empty.
-QString SqlStateOf(const Posting::StoreStatus& status);
 
 }  // namespace Store

@@ -13,7 +13,7 @@ namespace Store {
 /// its table "Customer". A server that cannot be reached, a table that is missing or lacks a
 /// field or a unique key gives a store that is not open, with the reason; no reason or message
 /// ever holds the password.
-std::unique_ptr<Posting::CustomerStore> OpenPostgresStore(const QString& uri);
+std::unique_ptr<Customer::CustomerStore> OpenPostgresStore(const QString& uri);
 
 /// Makes the table "Customer" on the server at `uri`. Refuses when one is there already.
 bool CreatePostgresTable(const QString& uri, QString* error);

@@ -6,7 +6,7 @@
 
 namespace Store {
 
-std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location) {
+std::unique_ptr<Customer::CustomerStore> OpenCustomerStore(const QString& location) {
     return IsServerLocation(location) ? OpenPostgresStore(location) : OpenSqliteStore(location);
 }
 

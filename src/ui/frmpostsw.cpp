@@ -212,7 +212,7 @@ void frmPostSW::cmdParse_Click() {
     QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
                     QMessageBox::Ok, this);
     if (!failures.isEmpty()) {
-        const Posting::StoreStatus opened = store_->openStatus();
+        const Customer::StoreStatus opened = store_->openStatus();
         if (!opened.ok()) {
             failures.prepend(opened.describe());
         }

@@ -6,6 +6,7 @@
 #include "support/programfolder.h"
 
 using namespace Posting;
+using namespace Customer;
 using TestSupport::Notice;
 
 namespace {
@@ -30,7 +31,7 @@ QString Text(const CustomerRow& row, int field) {
 
 }  // namespace
 
-class TestNoticeReader : public QObject {
+class TestNoticeParsing : public QObject {
     Q_OBJECT
 
 private slots:
@@ -168,5 +169,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoticeReader)
+QTEST_GUILESS_MAIN(TestNoticeParsing)
 #include "tst_noticeparsing.moc"

@@ -7,8 +7,9 @@
 #include <unistd.h>
 #endif
 
-#include "posting/noticeposting_p.h"
 #include "customer/notopenstore.h"
+#include "posting/batch_p.h"
+#include "posting/noticeposting_p.h"
 #include "posting/numberreader_p.h"
 #include "posting/postingrun.h"
 #include "posting/workfile_p.h"
@@ -16,6 +17,7 @@
 #include "support/recordinglog.h"
 
 using namespace Posting;
+using namespace Customer;
 using TestSupport::Notice;
 using TestSupport::ProgramFolder;
 using TestSupport::RecordingLog;
@@ -52,12 +54,22 @@ struct Bench {
         return TestSupport::WriteFile(notices.path(), name, bytes);
     }
 
-    void parse(const QString& path) { ParseNoticeFile(path, {*store, workFile, numbers, log}); }
+    /// Posts the notice at `path` in a batch of its own.
+    void parse(const QString& path) {
+        RunSummary summary;
+        BatchLog batchLog(log, summary);
+        BatchGuard batch(*store, batchLog, false);
+        PreparedNotice notice;
+        PrepareNotice(path, numbers, &notice);
+        batch.begin();
+        PostNotice(path, notice, {batch, workFile, batchLog});
+        batch.commit();
+    }
 };
 
 }  // namespace
 
-class TestNoticeParser : public QObject {
+class TestNoticePosting : public QObject {
     Q_OBJECT
 
 private slots:
@@ -122,7 +134,7 @@ private slots:
         QCOMPARE(bench.store->rowCount(), saved ? 1 : 0);
         QCOMPARE(bench.log.entries.size(), 1);
         QCOMPARE(bench.log.entries[0].outcome,
-                 saved ? RunLogEntry::Outcome::Parsed : RunLogEntry::Outcome::Failed);
+                 saved ? RunLogEntry::Outcome::Saved : RunLogEntry::Outcome::Failed);
         if (!saved) {
             QCOMPARE(
                 bench.log.entries[0].reason,
@@ -163,7 +175,7 @@ private slots:
         bench.parse(bench.write(QStringLiteral("a.plx"), bad.bytes()));
         bench.parse(bench.write(QStringLiteral("b.plx"), Notice().bytes()));
         QCOMPARE(bench.log.entries.size(), 2);
-        QCOMPARE(bench.log.entries[1].outcome, RunLogEntry::Outcome::Parsed);
+        QCOMPARE(bench.log.entries[1].outcome, RunLogEntry::Outcome::Saved);
         QCOMPARE(bench.store->rowCount(), 1);
     }
 
@@ -206,5 +218,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestNoticeParser)
+QTEST_GUILESS_MAIN(TestNoticePosting)
 #include "tst_noticeposting.moc"

@@ -8,6 +8,7 @@
 #include "posting/numberreader_p.h"
 
 using namespace Posting;
+using namespace Customer;
 
 namespace {
 
