@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cli/commands.h"
+#include "cli/commands_p.h"
 
 namespace Cli {
 namespace {

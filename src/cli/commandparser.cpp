@@ -1,4 +1,4 @@
-#include "cli/commandparser.h"
+#include "cli/commandparser_p.h"
 
 #include <QCoreApplication>
 

@@ -1,5 +1,5 @@
 // postsw-cli copy: every customer of one database into another, passing over those it holds.
-#include "cli/commands.h"
+#include "cli/commands_p.h"
 #include "customer/customercopy.h"
 #include "store/storefactory.h"
 

@@ -2,8 +2,8 @@
 // to a file that is written whole or not at all.
 #include <QSaveFile>
 
-#include "cli/commands.h"
-#include "cli/exportformats.h"
+#include "cli/commands_p.h"
+#include "cli/exportformats_p.h"
 #include "customer/customerstore.h"
 #include "store/storefactory.h"
 

@@ -1,10 +1,10 @@
-#include "cli/exportformats.h"
+#include "cli/exportformats_p.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "cli/jsontext.h"
+#include "cli/jsontext_p.h"
 
 namespace Cli {
 namespace {

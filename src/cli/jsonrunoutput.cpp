@@ -1,6 +1,6 @@
-#include "cli/jsonrunoutput.h"
+#include "cli/jsonrunoutput_p.h"
 
-#include "cli/jsontext.h"
+#include "cli/jsontext_p.h"
 
 namespace Cli {
 

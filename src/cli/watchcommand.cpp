@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/folderwatch.h"
-#include "cli/postingarguments.h"
-#include "cli/runconsole.h"
+#include "cli/commands_p.h"
+#include "cli/folderwatch_p.h"
+#include "cli/postingarguments_p.h"
+#include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
 

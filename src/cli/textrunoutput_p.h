@@ -3,8 +3,8 @@
 // or terminal escapes.
 #pragma once
 
-#include "cli/console.h"
-#include "cli/runoutput.h"
+#include "cli/console_p.h"
+#include "cli/runoutput_p.h"
 
 namespace Cli {
 

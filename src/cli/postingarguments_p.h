@@ -6,8 +6,8 @@
 
 #include <optional>
 
-#include "cli/commandparser.h"
-#include "cli/progressline.h"
+#include "cli/commandparser_p.h"
+#include "cli/progressline_p.h"
 
 namespace Cli {
 

@@ -2,8 +2,8 @@
 // summary; the reason of each failure on stderr as well. The README lists the fields.
 #pragma once
 
-#include "cli/console.h"
-#include "cli/runoutput.h"
+#include "cli/console_p.h"
+#include "cli/runoutput_p.h"
 
 namespace Cli {
 

@@ -8,7 +8,7 @@
 
 #include <optional>
 
-#include "cli/console.h"
+#include "cli/console_p.h"
 
 namespace Cli {
 

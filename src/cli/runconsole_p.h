@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "cli/console.h"
-#include "cli/progressline.h"
-#include "cli/runoutput.h"
-#include "cli/signalstop.h"
+#include "cli/console_p.h"
+#include "cli/progressline_p.h"
+#include "cli/runoutput_p.h"
+#include "cli/signalstop_p.h"
 #include "posting/postingrun.h"
 
 namespace Cli {

@@ -2,7 +2,7 @@
 // the invocation and returns the exit status.
 #pragma once
 
-#include "cli/commandparser.h"
+#include "cli/commandparser_p.h"
 
 namespace Cli {
 

@@ -2,7 +2,7 @@
 // that each text can be checked without a window or a particular host.
 #pragma once
 
-#include "sysinfo/sysinfo.h"
+#include "sysinfo/sysinfo_p.h"
 
 #include <QDateTime>
 #include <QLocale>

@@ -2,7 +2,7 @@
 // system implements it and the build compiles only the target's, so no function needs #ifdefs.
 #pragma once
 
-#include "sysinfo/sysinfo.h"
+#include "sysinfo/sysinfo_p.h"
 
 #include <QString>
 #include <QtGlobal>
