@@ -1,4 +1,4 @@
-#include "ui/focusmark.h"
+#include "ui/focusmark_p.h"
 
 #include <QEvent>
 #include <QPainter>

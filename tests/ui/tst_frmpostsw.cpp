@@ -29,10 +29,10 @@
 #include "support/programfolder.h"
 #include "support/slowstore.h"
 #include "support/storerows.h"
-#include "ui/drivelist.h"
-#include "ui/focusmark.h"
-#include "ui/folderlist.h"
-#include "ui/frmabout.h"
+#include "ui/drivelist_p.h"
+#include "ui/focusmark_p.h"
+#include "ui/folderlist_p.h"
+#include "ui/frmabout_p.h"
 #include "ui/frmpostsw.h"
 
 using TestSupport::MessageBoxCatcher;

@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "ui/logboxsink.h"
+#include "ui/logboxsink_p.h"
 
 namespace {
 
