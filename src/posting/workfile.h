@@ -28,4 +28,8 @@ private:
     QFile file_;
 };
 
+/// Makes `folder` with the parents it lacks, each made for its owner alone (0700), as the user's
+/// data and cache folders should be; true when it is there.
+bool MakeOwnFolder(const QString& folder);
+
 }  // namespace Posting
