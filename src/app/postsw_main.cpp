@@ -10,7 +10,7 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString location = Store::DatabaseLocation(programFolder);
-    frmPostSW window(Store::WorkFolder(programFolder),
+    frmPostSW window(Store::MakeWorkFolder(programFolder),
                      [location] { return Store::OpenCustomerStore(location); });
     window.show();
     return app.exec();

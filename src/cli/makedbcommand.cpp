@@ -1,8 +1,7 @@
 // postsw-cli makedb: an empty customer database, in a new file or as a table on a server.
 #include <QFileInfo>
 
-#include "cli/commands.h"
-#include "posting/workfile.h"
+#include "cli/commands_p.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
 
@@ -26,12 +25,12 @@ int RunMakeDatabase(const Invocation& invocation) {
         named ? parser.arguments().constFirst() : Store::DatabaseLocation(invocation.programFolder);
     // The user's data folder is the program's own to make; any other folder is the user's.
     if (location == Store::DefaultDatabasePath(invocation.programFolder)) {
-        Posting::MakeOwnFolder(QFileInfo(location).path());
+        Store::MakeOwnFolder(QFileInfo(location).path());
     }
     QString error;
     if (!Store::CreateCustomerDatabase(location, &error)) {
         invocation.console.report(error);
-        return kExitUsage;
+        return kExitNothingDone;
     }
     if (!named) {
         invocation.console.out << "Made " << Store::LocationForDisplay(location) << Qt::endl;

@@ -1,6 +1,6 @@
 // postsw-cli where: the customer database in use and where that came from, the work file and
 // the ini files that are read.
-#include "cli/commands.h"
+#include "cli/commands_p.h"
 #include "posting/postingrun.h"
 #include "store/databaselocation.h"
 

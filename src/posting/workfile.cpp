@@ -1,7 +1,4 @@
-#include "posting/workfile.h"
-
-#include <QDir>
-#include <QFileInfo>
+#include "posting/workfile_p.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>
@@ -69,9 +66,7 @@ WorkFile::WorkFile(QString path) : path_(std::move(path)), file_(path_) {}
 
 bool WorkFile::replaceContent(std::string_view content, QString* error) {
     if (!file_.isOpen()) {
-        // A new file, whatever was left in its place: one that is read-only is no obstacle. The
-        // folder may be the user's cache folder, which nothing has made yet.
-        MakeOwnFolder(QFileInfo(path_).path());
+        // A new file, whatever was left in its place: one that is read-only is no obstacle.
         QFile::remove(path_);
         if (!file_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
             *error = WriteFailure(file_.fileName(), file_.errorString());
@@ -83,19 +78,6 @@ bool WorkFile::replaceContent(std::string_view content, QString* error) {
         return false;
     }
     return true;
-}
-
-bool MakeOwnFolder(const QString& folder) {
-    const QFileInfo info(folder);
-    if (info.isDir()) {
-        return true;
-    }
-    const QString parent = info.absolutePath();
-    // Another program may make it at the same moment.
-    return (parent == info.absoluteFilePath() || MakeOwnFolder(parent)) &&
-           (QDir().mkdir(info.absoluteFilePath(),
-                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
-            QFileInfo(folder).isDir());
 }
 
 void WorkFile::remove() {

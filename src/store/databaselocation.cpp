@@ -102,6 +102,25 @@ QString WorkFolder(const QString& programFolder) {
                : QDir::toNativeSeparators(UserFolder(QStandardPaths::GenericCacheLocation));
 }
 
+QString MakeWorkFolder(const QString& programFolder) {
+    const QString folder = WorkFolder(programFolder);
+    MakeOwnFolder(folder);
+    return folder;
+}
+
+bool MakeOwnFolder(const QString& folder) {
+    const QFileInfo info(folder);
+    if (info.isDir()) {
+        return true;
+    }
+    const QString parent = info.absolutePath();
+    // Another program may make it at the same moment.
+    return (parent == info.absoluteFilePath() || MakeOwnFolder(parent)) &&
+           (QDir().mkdir(info.absoluteFilePath(),
+                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner) ||
+            QFileInfo(folder).isDir());
+}
+
 QStringList IniFiles(const QString& programFolder) {
     return {NativePath(programFolder, kIniFile),
             NativePath(UserFolder(QStandardPaths::GenericConfigLocation), kIniFile)};

@@ -46,6 +46,13 @@ QString DefaultDatabasePath(const QString& programFolder);
 /// Linux ~/.cache/postsw) when the program's folder is shared.
 QString WorkFolder(const QString& programFolder);
 
+/// WorkFolder, made for the user alone when it is their cache folder and not there yet.
+QString MakeWorkFolder(const QString& programFolder);
+
+/// Makes `folder` with the parents it lacks, each made for its owner alone (0700), as the
+/// user's data and cache folders should be; true when it is there.
+bool MakeOwnFolder(const QString& folder);
+
 /// The postsw.ini files that may name the database, the program's first and the user's (on
 /// Linux ~/.config/postsw/postsw.ini) last: a later one wins.
 QStringList IniFiles(const QString& programFolder);
