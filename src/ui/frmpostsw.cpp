@@ -35,8 +35,8 @@ const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
 
 }  // namespace
 
-frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent)
-    : QWidget(parent), programFolder_(programFolder), openStore_(std::move(openStore)) {
+frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent)
+    : QWidget(parent), workFolder_(workFolder), openStore_(std::move(openStore)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
     setPalette(FormPalette());
@@ -205,8 +205,7 @@ void frmPostSW::cmdParse_Click() {
         RunWatcher watcher(this, log);
         const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
         summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
-            return Posting::PostFolder(folder, *store_, programFolder_, sink,
-                                       {.progress = &progress});
+            return Posting::PostFolder(folder, *store_, workFolder_, sink, {.progress = &progress});
         });
         failures = log.failures();
     }

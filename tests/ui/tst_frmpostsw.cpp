@@ -548,10 +548,10 @@ void TestFrmPostSW::storeMissing() {
     Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
-    CheckSummaryBox(w.post(folder_), Summary(0, 0),
-                    "no customer database is open: no database file " + empty.databasePath() +
-                        "\n" + folder_ + "/a.plx: no customer database is open: no database file " +
-                        empty.databasePath());
+    const QString reason = "no customer database is open: no database file " +
+                           empty.databasePath() + "; make one with: postsw-cli makedb " +
+                           empty.databasePath();
+    CheckSummaryBox(w.post(folder_), Summary(0, 0), reason + "\n" + folder_ + "/a.plx: " + reason);
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
 }
