@@ -22,6 +22,8 @@ test_packages=(
     libqt6sql6-sqlite   # and look into a database file through Qt SQL
     postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
     python3             # reads exports back with its csv module
+    dpkg-dev file       # cpack -G DEB: dpkg-shlibdeps computes the Depends, file finds the binaries
+    lintian desktop-file-utils appstream  # the checkers the package test runs on the package
 )
 fuzz_packages=(
     clang libclang-rt-dev  # libFuzzer and the sanitizers' runtime of Debian's default clang
