@@ -11,5 +11,7 @@ int RunMakeDatabase(const Invocation& invocation);
 int RunCopy(const Invocation& invocation);
 int RunExport(const Invocation& invocation);
 int RunWatch(const Invocation& invocation);
+int RunFind(const Invocation& invocation);
+int RunReport(const Invocation& invocation);
 
 }  // namespace Cli

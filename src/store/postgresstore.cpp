@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "posting/notopenstore.h"
-#include "posting/numberreader.h"
+#include "store/pgrows.h"
 #include "store/pgsession.h"
 #include "store/schema.h"
 #include "store/schemastatements.h"
@@ -26,14 +26,10 @@ constexpr int kAttemptsPerBatch = 5;
 
 constexpr int kFetchRows = 1000;
 
-QString Quoted(const char* name) {
-    return u'"' + QLatin1String(name) + u'"';
-}
-
 QString ColumnList() {
     QStringList names;
     for (const CustomerField& field : kCustomerFields) {
-        names << Quoted(field.name);
+        names << PgQuoted(field.name);
     }
     return names.join(QStringLiteral(", "));
 }
@@ -234,24 +230,16 @@ public:
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        // A cursor hands the rows over a thousand at a time; amounts come as decimal text,
-        // since they are exact there.
-        QStringList columns;
-        for (const CustomerField& field : kCustomerFields) {
-            columns << (field.kind == ValueKind::Amount
-                            ? Quoted(field.name) + QStringLiteral("::text")
-                            : Quoted(field.name));
-        }
+        // A cursor hands the rows over a thousand at a time.
         const QString select =
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
-                .arg(columns.join(QStringLiteral(", ")),
+                .arg(PgRowColumns(),
                      hasPostingOrder_ ? QStringLiteral(" ORDER BY \"Posted\"") : QString());
         StoreStatus status;
         execOnAnyConnection("BEGIN", &status);
         if (status.ok()) {
             session_.exec(select.toUtf8().constData(), {}, &status);
         }
-        const NumberReader decimals{QLocale::c()};
         CustomerRow row;
         bool wanted = true;
         while (status.ok() && wanted) {
@@ -260,20 +248,7 @@ public:
             const PgResult rows = session_.exec(fetch.constData(), {}, &status);
             const int count = status.ok() ? PQntuples(rows.get()) : 0;
             for (int r = 0; r < count && wanted; ++r) {
-                for (size_t i = 0; i < row.size(); ++i) {
-                    const QString value = QString::fromUtf8(PQgetvalue(rows.get(), r, int(i)));
-                    switch (kCustomerFields[i].kind) {
-                        case ValueKind::Copies:
-                            row[i] = qint16(value.toShort());
-                            break;
-                        case ValueKind::Amount:
-                            row[i] = decimals.readCurrency(value).value_or(Currency{});
-                            break;
-                        case ValueKind::Text:
-                            row[i] = value;
-                            break;
-                    }
-                }
+                ReadPgRow(rows.get(), r, 0, row);
                 wanted = take(row);
             }
             if (count < kFetchRows) {

@@ -1,0 +1,30 @@
+// The search table beside Customer in a database file: for every customer, its searched texts
+// folded as a search compares them, and its copies and amounts, so that a search and its sums
+// read one narrow table. Customer itself stays as it is. Internal to src/store.
+#pragma once
+
+#include <QString>
+
+#include <sqlite3.h>
+
+#include "posting/storestatus.h"
+
+namespace Store::Sqlite {
+
+/// Makes the function postsw_search_texts(the searched fields...) known to `db`: the texts that
+/// the search table holds for a row.
+bool RegisterSearchFunction(sqlite3* db);
+
+/// The call of postsw_search_texts over the columns of `prefix` (such as "c.").
+QString SearchTextsOf(const QString& prefix);
+
+bool HasSearchTable(sqlite3* db);
+/// Makes the search table when it is missing and fills it.
+Posting::StoreStatus MakeSearchTable(sqlite3* db);
+/// Adds the customers posted since the last one the search table holds; in the caller's
+/// transaction, or in one of its own.
+Posting::StoreStatus CatchUpSearchTable(sqlite3* db);
+/// Whether the search table holds every customer.
+bool SearchTableIsWhole(sqlite3* db);
+
+}  // namespace Store::Sqlite
