@@ -72,12 +72,16 @@ QByteArray SearchFolded(QByteArrayView utf8) {
     return QString::fromUtf8(utf8).toCaseFolded().toUtf8();
 }
 
-void AppendSearchText(QByteArray& texts, QByteArrayView utf8) {
+QByteArray SearchText(QByteArrayView utf8) {
     qsizetype blanks = 0;
     while (blanks < utf8.size() && utf8[blanks] == ' ') {
         ++blanks;
     }
-    texts += SearchFolded(utf8.sliced(blanks));
+    return SearchFolded(utf8.sliced(blanks));
+}
+
+void AppendSearchText(QByteArray& texts, QByteArrayView utf8) {
+    texts += SearchText(utf8);
     texts += kSearchSeparator;
 }
 

@@ -114,8 +114,11 @@ FieldValue SortValue(const CustomerRow& row, int field);
 /// through Unicode's case folding, so that É finds é.
 QByteArray SearchFolded(QByteArrayView utf8);
 
-/// Appends a searched field as a search table holds it: its text as shown, folded, then
-/// kSearchSeparator, so that no search text without the separator matches across two fields.
+/// A searched field as a search compares it: its text as shown, folded.
+QByteArray SearchText(QByteArrayView utf8);
+
+/// Appends SearchText of a field, then kSearchSeparator, as a search table holds a row's
+/// fields: no search text without the separator matches across two fields there.
 void AppendSearchText(QByteArray& texts, QByteArrayView utf8);
 inline constexpr char kSearchSeparator = '\x1f';
 

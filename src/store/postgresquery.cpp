@@ -33,17 +33,20 @@ const QueryDialect kDialect{Column, QStringLiteral("c.\"Posted\""),
 // The search text is parameter 1 of every query that searches.
 constexpr int kSearchParameter = 1;
 
-// What a search compares: each searched field without its leading blanks, followed by the
-// separator, lower-cased by Unicode's rules whatever the database's own collation (ICU's root
-// collation, where the server has ICU).
+// One field as a search compares it: without its leading blanks, lower-cased by Unicode's
+// rules whatever the database's own collation (ICU's root collation, where the server has ICU).
+QString SearchTextOf(const QString& column, const QString& collation) {
+    return QStringLiteral("lower(ltrim(%1) COLLATE %2)").arg(column, collation);
+}
+
+// The search table's texts of a row: each field as a search compares it, then the separator.
 QString SearchTextsOf(const QString& prefix, const QString& collation) {
     QStringList parts;
     for (const size_t field : kSearchedFields) {
-        parts << QStringLiteral("ltrim(%1%2)").arg(prefix, PgQuoted(kCustomerFields[field].name))
+        parts << SearchTextOf(prefix + PgQuoted(kCustomerFields[field].name), collation)
               << QStringLiteral("chr(%1)").arg(int(kSearchSeparator));
     }
-    return QStringLiteral("lower(concat(%1) COLLATE %2)")
-        .arg(parts.join(QStringLiteral(", ")), collation);
+    return QStringLiteral("concat(%1)").arg(parts.join(QStringLiteral(", ")));
 }
 
 QString Needle(const QString& collation) {
@@ -114,7 +117,7 @@ public:
         const bool searching = !view.search.isEmpty();
         if (searching) {
             parameters.push_back(view.search.toUtf8());
-            conditions << matching();
+            conditions << matching(view.search);
         }
         const PageOrder order = OrderOf(kDialect, view, start, int(parameters.size()) + 1);
         if (!order.anchored.isEmpty()) {
@@ -156,7 +159,7 @@ public:
     StoreStatus totals(const QString& search, CustomerTotals* totals) override {
         std::vector<QByteArray> parameters;
         QString sql;
-        if (indexed_) {
+        if (searchTableServes(search)) {
             sql = QStringLiteral("SELECT %1 FROM \"CustomerSearch\" c")
                       .arg(QLatin1String(kTotals).arg(QStringLiteral("c.")));
             if (!search.isEmpty()) {
@@ -166,7 +169,7 @@ public:
             sql = QStringLiteral("SELECT %1 FROM \"Customer\" c")
                       .arg(QLatin1String(kTotals).arg(QStringLiteral("c.")));
             if (!search.isEmpty()) {
-                sql += QStringLiteral(" WHERE ") + matching();
+                sql += QStringLiteral(" WHERE ") + matching(search);
             }
         }
         if (!search.isEmpty()) {
@@ -189,7 +192,7 @@ public:
         QString where;
         if (!search.isEmpty()) {
             parameters.push_back(search.toUtf8());
-            where = QStringLiteral("WHERE ") + matching();
+            where = QStringLiteral("WHERE ") + matching(search);
         }
         const QString sql =
             QStringLiteral(
@@ -209,15 +212,25 @@ public:
 
 private:
     // The rows of "Customer" c that the search text, parameter 1, finds.
-    QString matching() const {
-        if (indexed_) {
+    QString matching(const QString& search) const {
+        if (searchTableServes(search)) {
             return QStringLiteral(
                        "c.\"Posted\" IN (SELECT \"Posted\" FROM \"CustomerSearch\" "
                        "WHERE strpos(\"Texts\", %1) > 0)")
                 .arg(Needle(collation_));
         }
-        return QStringLiteral("strpos(%1, %2) > 0")
-            .arg(SearchTextsOf(QStringLiteral("c."), collation_), Needle(collation_));
+        QStringList holds;
+        for (const size_t field : kSearchedFields) {
+            holds << QStringLiteral("strpos(%1, %2) > 0")
+                         .arg(SearchTextOf(Column(kCustomerFields[field].name), collation_),
+                              Needle(collation_));
+        }
+        return u'(' + holds.join(QStringLiteral(" OR ")) + u')';
+    }
+
+    // A search text that holds the separator could match across two fields in the search table.
+    bool searchTableServes(const QString& search) const {
+        return indexed_ && !search.contains(QLatin1Char(kSearchSeparator));
     }
 
     // Makes the search table and the trigger that keeps it, and fills it, in one transaction:

@@ -31,7 +31,7 @@ const QueryDialect kDialect{Column, QStringLiteral("c.rowid"), QString(), Parame
 // Newest first through the search table: the order is the search table's own key.
 const QueryDialect kSearchLedDialect{Column, QStringLiteral("s.Customer"), QString(), Parameter};
 
-// The search text is parameter 1 of every query.
+// The search text is parameter 1 of every query that searches.
 constexpr int kSearchParameter = 1;
 
 class SqliteQuery final : public CustomerQuery {
@@ -62,7 +62,7 @@ public:
                                         QStringLiteral("not a customer database: %1")
                                             .arg(Described(db_, "Unable to execute statement")));
         }
-        if (!RegisterSearchFunction(db_)) {
+        if (!RegisterSearchFunctions(db_)) {
             return FailureOf(db_);
         }
         return StoreStatus::success();
@@ -198,7 +198,7 @@ private:
                 "c.rowid IN (SELECT Customer FROM CustomerSearch WHERE "
                 "instr(Texts, ?1) > 0)");
         }
-        return QStringLiteral("instr(%1, ?1) > 0").arg(SearchTextsOf(QStringLiteral("c.")));
+        return FieldsHold(QStringLiteral("c."), QStringLiteral("?1"));
     }
 
     // Whether the search table can answer for `needle`: it holds every customer, after the

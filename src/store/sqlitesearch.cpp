@@ -23,6 +23,12 @@ void SearchTextsFunction(sqlite3_context* context, int count, sqlite3_value** va
     sqlite3_result_text(context, texts.constData(), int(texts.size()), SQLITE_TRANSIENT);
 }
 
+void SearchTextFunction(sqlite3_context* context, int, sqlite3_value** values) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    const QByteArray compared = SearchText(QByteArrayView(text, sqlite3_value_bytes(values[0])));
+    sqlite3_result_text(context, compared.constData(), int(compared.size()), SQLITE_TRANSIENT);
+}
+
 StoreStatus Execute(sqlite3* db, const QString& sql) {
     return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK
                ? StoreStatus::success()
@@ -31,10 +37,21 @@ StoreStatus Execute(sqlite3* db, const QString& sql) {
 
 }  // namespace
 
-bool RegisterSearchFunction(sqlite3* db) {
+bool RegisterSearchFunctions(sqlite3* db) {
     return sqlite3_create_function(db, "postsw_search_texts", int(kSearchedFields.size()),
                                    SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, SearchTextsFunction,
-                                   nullptr, nullptr) == SQLITE_OK;
+                                   nullptr, nullptr) == SQLITE_OK &&
+           sqlite3_create_function(db, "postsw_search_text", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC,
+                                   nullptr, SearchTextFunction, nullptr, nullptr) == SQLITE_OK;
+}
+
+QString FieldsHold(const QString& prefix, const QString& needle) {
+    QStringList holds;
+    for (const size_t field : kSearchedFields) {
+        holds << QStringLiteral("instr(postsw_search_text(%1%2), %3) > 0")
+                     .arg(prefix, QLatin1String(kCustomerFields[field].name), needle);
+    }
+    return u'(' + holds.join(QStringLiteral(" OR ")) + u')';
 }
 
 QString SearchTextsOf(const QString& prefix) {

@@ -11,12 +11,17 @@
 
 namespace Store::Sqlite {
 
-/// Makes the function postsw_search_texts(the searched fields...) known to `db`: the texts that
-/// the search table holds for a row.
-bool RegisterSearchFunction(sqlite3* db);
+/// Makes two functions known to `db`: postsw_search_texts(the searched fields...), the texts
+/// that the search table holds for a row, and postsw_search_text(a field), one field as a
+/// search compares it.
+bool RegisterSearchFunctions(sqlite3* db);
 
 /// The call of postsw_search_texts over the columns of `prefix` (such as "c.").
 QString SearchTextsOf(const QString& prefix);
+
+/// The condition that some searched field of `prefix` holds the search text, parameter
+/// `needle`, field by field.
+QString FieldsHold(const QString& prefix, const QString& needle);
 
 bool HasSearchTable(sqlite3* db);
 /// Makes the search table when it is missing and fills it.

@@ -108,7 +108,7 @@ public:
             *error = QStringLiteral("not a customer database: table Customer has no unique key");
             return false;
         }
-        if (!RegisterSearchFunction(db_)) {
+        if (!RegisterSearchFunctions(db_)) {
             *error = Described(db_, "Unable to register a function");
             return false;
         }

@@ -16,6 +16,7 @@
 #include "posting/customerstore.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
+#include "support/storerows.h"
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
 #include "support/pgtestserver.h"
 #endif
@@ -24,6 +25,7 @@ using namespace Posting;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
 using TestSupport::ReadFile;
+using TestSupport::SaveRows;
 
 namespace {
 
@@ -96,25 +98,6 @@ QList<QStringList> CraftedCsvCells() {
         {"", "", "", "", "", "", "", "", "", "TAVIK", "R5", "32767", "922337203685477.5807",
          "-922337203685477.5808"},
     };
-}
-
-[[nodiscard]] bool SaveRows(const QString& location, const std::vector<CustomerRow>& rows) {
-    const auto store = Store::OpenCustomerStore(location);
-    if (!store->beginBatch().ok()) {
-        return false;
-    }
-    for (const CustomerRow& row : rows) {
-        store->addRow();
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (!store->setField(QLatin1StringView(kCustomerFields[i].name), row[i]).ok()) {
-                return false;
-            }
-        }
-        if (!store->saveRow().ok()) {
-            return false;
-        }
-    }
-    return store->commitBatch().status.ok();
 }
 
 // The CSV file as Python's csv module reads it: a list of rows of cells, or nothing when Python
