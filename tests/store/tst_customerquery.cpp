@@ -11,19 +11,16 @@
 
 #include "posting/customerquery.h"
 #include "store/storefactory.h"
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-#include "support/pgtestserver.h"
-#endif
+#include "support/customerdatabases.h"
 #include "support/programfolder.h"
 #include "support/sqlfile.h"
 #include "support/storerows.h"
 
 using namespace Posting;
+using TestSupport::kPostgres;
+using TestSupport::kSqlite;
 
 namespace {
-
-const QString kSqlite = QStringLiteral("sqlite");
-const QString kPostgres = QStringLiteral("postgres");
 
 int Field(const char* name) {
     return FieldIndex(QLatin1StringView(name));
@@ -175,17 +172,9 @@ class TestCustomerQuery : public QObject {
 
     std::map<QString, QString> locations_;  // engine: a database that holds Rows()
     TestSupport::ProgramFolder folder_;
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-    TestSupport::PgTestServer server_;
-#endif
+    TestSupport::CustomerDatabases databases_;
 
-    static QStringList Engines() {
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        return {kSqlite, kPostgres};
-#else
-        return {kSqlite};
-#endif
-    }
+    static QStringList Engines() { return TestSupport::CustomerDatabases::engines(); }
 
     std::unique_ptr<CustomerQuery> open(const QString& engine) {
         auto query = Store::OpenCustomerQuery(locations_.at(engine));
@@ -199,17 +188,11 @@ class TestCustomerQuery : public QObject {
 private slots:
     void initTestCase() {
         QVERIFY(folder_.isValid());
-        locations_[kSqlite] = folder_.databasePath();
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
         QString error;
-        QVERIFY2(server_.start(&error), qPrintable(error));
-        QVERIFY2(server_.createDatabase(QStringLiteral("view"), &error), qPrintable(error));
-        locations_[kPostgres] = server_.socketUri(QStringLiteral("view"));
-#endif
+        QVERIFY2(databases_.start(&error), qPrintable(error));
         for (const QString& engine : Engines()) {
-            QString error;
-            QVERIFY2(Store::CreateCustomerDatabase(locations_[engine], &error), qPrintable(error));
-            QVERIFY(TestSupport::SaveRows(locations_[engine], Rows()));
+            locations_[engine] = databases_.make(engine, folder_.databasePath(), Rows());
+            QVERIFY(!locations_[engine].isEmpty());
         }
     }
 
@@ -340,39 +323,30 @@ private slots:
         QCOMPARE(Described(groups[0].totals), Described(ExpectedTotals(QStringLiteral("france"))));
     }
 
-    void rowsThatAnotherProgramAddsAreFound_data() {
-        groupsTotalEachTrimmedText_data();
-    }
+    void rowsThatAnotherProgramAddsAreFound_data() { groupsTotalEachTrimmedText_data(); }
 
     // Written past the store, as another program or an older version would; the search table
     // takes them up.
     void rowsThatAnotherProgramAddsAreFound() {
         QFETCH(QString, engine);
         TestSupport::ProgramFolder folder;
-        QString location = folder.databasePath();
-        QString error;
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        const QString database = QStringLiteral("others");
-        if (engine == kPostgres) {
-            QVERIFY2(server_.createDatabase(database, &error), qPrintable(error));
-            location = server_.socketUri(database);
-        }
-#endif
-        QVERIFY2(Store::CreateCustomerDatabase(location, &error), qPrintable(error));
-        QVERIFY(TestSupport::SaveRows(location, {Rows()[0]}));
+        const QString location = databases_.make(engine, folder.databasePath(), {Rows()[0]});
+        QVERIFY(!location.isEmpty());
         const auto query = Store::OpenCustomerQuery(location);
         QVERIFY(query->openStatus().ok());
         const QString insert = QStringLiteral(
             "INSERT INTO \"Customer\" (\"Name\", \"Registration_ID\", \"Program\", \"Fee\") VALUES "
             "('  Åsa Öberg', 'X1', 'TAVIK', 12)");
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        if (engine == kPostgres) {
-            QVERIFY2(server_.execute(database, insert, &error), qPrintable(error));
-        }
-#endif
         if (engine == kSqlite) {
             QVERIFY(TestSupport::ExecuteOnFile(location, {insert}));
         }
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+        QString error;
+        if (engine == kPostgres) {
+            QVERIFY2(databases_.server().execute(QUrl(location).path().mid(1), insert, &error),
+                     qPrintable(error));
+        }
+#endif
         std::vector<ListedCustomer> page;
         QVERIFY(query->page({QStringLiteral("åSA")}, {}, 10, &page).ok());
         QCOMPARE(Ids(page), QStringList{"X1"});
