@@ -1,15 +1,18 @@
 // postsw-cli find: the customers whose texts hold a search text, as the Customers window's
 // search finds them, newest first.
-#include "cli/commands.h"
-#include "cli/exportformats.h"
-#include "posting/customerquery.h"
+#include "cli/commands_p.h"
+#include "cli/exportformats_p.h"
+#include "customer/customerquery.h"
 #include "store/storefactory.h"
 #include "textutil/controlchars.h"
 
 namespace Cli {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
+
+// As grep tells it: the search found nothing.
+constexpr int kExitNoMatch = 1;
 
 // One line per customer: who it is, in a few fields, as the view shows them.
 void TextRow(QString& text, const CustomerRow& row) {
@@ -60,7 +63,7 @@ int RunFind(const Invocation& invocation) {
     const StoreStatus opened = query->openStatus();
     if (!opened.ok()) {
         console.report(opened.describe());
-        return kExitUsage;
+        return kExitNothingDone;
     }
     QString text;
     format->header(text);
@@ -79,7 +82,7 @@ int RunFind(const Invocation& invocation) {
         console.report(QStringLiteral("the search stopped: ") + read.describe());
         return kExitSomeFailed;
     }
-    return found ? kExitOk : kExitSomeFailed;
+    return found ? kExitOk : kExitNoMatch;
 }
 
 }  // namespace Cli

@@ -5,17 +5,17 @@
 #include <algorithm>
 #include <vector>
 
-#include "cli/commands.h"
-#include "cli/exportformats.h"
-#include "cli/jsontext.h"
-#include "posting/customerquery.h"
+#include "cli/commands_p.h"
+#include "cli/exportformats_p.h"
+#include "cli/jsontext_p.h"
+#include "customer/customerquery.h"
 #include "store/storefactory.h"
 #include "textutil/controlchars.h"
 
 namespace Cli {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
 
 const QStringList kTotalsColumns = {QStringLiteral("Customers"), QStringLiteral("Copies"),
                                     QStringLiteral("Fee"), QStringLiteral("Handling"),
@@ -126,7 +126,7 @@ int RunReport(const Invocation& invocation) {
     const StoreStatus opened = query->openStatus();
     if (!opened.ok()) {
         console.report(opened.describe());
-        return kExitUsage;
+        return kExitNothingDone;
     }
     const int field =
         by == QLatin1String("program") ? int(FieldAt("Program")) : int(FieldAt("Country"));
@@ -141,7 +141,7 @@ int RunReport(const Invocation& invocation) {
         rows.push_back({group.group, group.totals});
     }
     rows.push_back({QStringLiteral("Total"), TotalOf(groups)});
-    const QString groupColumn = QLatin1String(Posting::kCustomerFields[size_t(field)].name);
+    const QString groupColumn = QLatin1String(Customer::kCustomerFields[size_t(field)].name);
     console.out << (format == QLatin1String("csv")    ? CsvTable(groupColumn, rows)
                     : format == QLatin1String("json") ? JsonLines(groupColumn, rows)
                                                       : TextTable(groupColumn, rows))

@@ -1,13 +1,10 @@
-#include "store/pgrows.h"
+#include "store/pgrows_p.h"
 
-#include <QLocale>
 #include <QStringList>
-
-#include "posting/numberreader.h"
 
 namespace Store {
 
-using namespace Posting;
+using namespace Customer;
 
 QString PgQuoted(const char* name) {
     return u'"' + QLatin1String(name) + u'"';
@@ -23,8 +20,7 @@ QString PgRowColumns(const QString& prefix) {
 }
 
 Currency PgCurrency(const char* text) {
-    static const NumberReader decimals{QLocale::c()};
-    return decimals.readCurrency(QString::fromLatin1(text)).value_or(Currency{});
+    return ReadDecimalText(text).value_or(Currency{});
 }
 
 void ReadPgRow(const PGresult* result, int r, int first, CustomerRow& row) {

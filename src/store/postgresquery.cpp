@@ -3,21 +3,21 @@
 // on "Customer" fills it for every writer, this program's older versions and other tools
 // included. A role that may not make it searches the texts of "Customer" themselves, which
 // finds the same rows, more slowly.
-#include "store/postgresquery.h"
+#include "store/postgresquery_p.h"
 
 #include <QStringList>
 
 #include <algorithm>
 
-#include "posting/notopenquery.h"
-#include "store/pgrows.h"
-#include "store/pgsession.h"
-#include "store/querysql.h"
+#include "customer/notopenquery.h"
+#include "store/pgrows_p.h"
+#include "store/pgsession_p.h"
+#include "store/querysql_p.h"
 
 namespace Store {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
 
 QString Column(const char* field) {
     return QStringLiteral("c.") + PgQuoted(field);

@@ -1,23 +1,24 @@
 // The customer store on a PostgreSQL server. The saves of a batch are held here and sent at the
 // commit as one INSERT ... ON CONFLICT DO NOTHING, so that a batch costs one round trip and a
 // taken key never aborts it; the rows that the server returns are the ones this run added.
-#include "store/postgresstore.h"
+#include "store/postgresstore_p.h"
 
 #include <QHash>
 #include <QStringList>
 
 #include <optional>
 
-#include "posting/notopenstore.h"
-#include "store/pgrows.h"
-#include "store/pgsession.h"
+#include "customer/customerkey.h"
+#include "customer/notopenstore.h"
+#include "store/pgrows_p.h"
+#include "store/pgsession_p.h"
 #include "store/schema.h"
-#include "store/schemastatements.h"
+#include "store/schemastatements_p.h"
 
 namespace Store {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
 
 constexpr char kInsertName[] = "postsw_insert";
 // A batch that the server chose as a deadlock victim, that met a lock it could not wait for, or
@@ -112,26 +113,9 @@ QByteArray ElementText(const FieldValue& value) {
     return DecimalText(std::get<Currency>(value));
 }
 
-// The unique key of a row, as the server returns it.
-struct Key {
-    QByteArray registrationId;
-    QByteArray compuserveId;
-    QByteArray program;
-
-    friend bool operator==(const Key&, const Key&) = default;
-    friend size_t qHash(const Key& key, size_t seed = 0) {
-        return qHashMulti(seed, key.registrationId, key.compuserveId, key.program);
-    }
-};
-
-Key KeyOf(const CustomerRow& row) {
-    return {ElementText(row[FieldAt("Registration_ID")]),
-            ElementText(row[FieldAt("Compuserve_ID")]), ElementText(row[FieldAt("Program")])};
-}
-
 class PostgresStore final : public CustomerStore {
 public:
-    explicit PostgresStore(const QString& uri) : session_(uri) { addRow(); }
+    explicit PostgresStore(const QString& uri) : session_(uri) {}
 
     StoreStatus open() {
         StoreStatus status = session_.connect();
@@ -168,15 +152,12 @@ public:
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
 
-    void addRow() override { pending_ = EmptyCustomerRow(); }
-
-    StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        return SetRowField(pending_, name, value);
-    }
-
-    StoreStatus saveRow() override {
-        for (size_t i = 0; i < pending_.size(); ++i) {
-            const auto* text = std::get_if<QString>(&pending_[i]);
+    StoreStatus saveRow(const CustomerRow& row) override {
+        if (StoreStatus kinds = CheckFieldKinds(row); !kinds.ok()) {
+            return kinds;
+        }
+        for (size_t i = 0; i < row.size(); ++i) {
+            const auto* text = std::get_if<QString>(&row[i]);
             if (text != nullptr && text->contains(QChar(0))) {
                 return StoreStatus::failure(
                     StoreError::RowRefused,
@@ -185,7 +166,7 @@ public:
                         .arg(QLatin1String(kCustomerFields[i].name)));
             }
         }
-        held_.push_back(pending_);
+        held_.push_back(row);
         if (inBatch_) {
             return StoreStatus::success();
         }
@@ -352,10 +333,11 @@ private:
     }
 
     static std::vector<bool> AddedRows(const std::vector<CustomerRow>& rows, PGresult* inserted) {
-        QHash<Key, int> returned;
+        QHash<CustomerKey, int> returned;
         for (int r = 0; r < PQntuples(inserted); ++r) {
-            ++returned[Key{PQgetvalue(inserted, r, 0), PQgetvalue(inserted, r, 1),
-                           PQgetvalue(inserted, r, 2)}];
+            ++returned[CustomerKey{QString::fromUtf8(PQgetvalue(inserted, r, 0)),
+                                   QString::fromUtf8(PQgetvalue(inserted, r, 1)),
+                                   QString::fromUtf8(PQgetvalue(inserted, r, 2))}];
         }
         std::vector<bool> added;
         added.reserve(rows.size());
@@ -371,7 +353,6 @@ private:
     }
 
     PgSession session_;
-    CustomerRow pending_;
     std::vector<CustomerRow> held_;
     bool inBatch_ = false;
     bool hasPostingOrder_ = false;

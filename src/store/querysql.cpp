@@ -1,8 +1,8 @@
-#include "store/querysql.h"
+#include "store/querysql_p.h"
 
 namespace Store {
 
-using namespace Posting;
+using namespace Customer;
 
 QString SortExpression(const QueryDialect& dialect, int field) {
     const QString column = dialect.column(kCustomerFields[size_t(field)].name);

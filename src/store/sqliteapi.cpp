@@ -1,11 +1,11 @@
-#include "store/sqliteapi.h"
+#include "store/sqliteapi_p.h"
 
 #include <QByteArray>
 #include <QStringList>
 
 namespace Store::Sqlite {
 
-using namespace Posting;
+using namespace Customer;
 
 StoreStatus FailureOf(sqlite3* db) {
     const int code = sqlite3_extended_errcode(db);

@@ -1,22 +1,22 @@
 // The customers view on SQLite. Searches and their sums read the search table when it holds
 // every customer, and each customer's own texts when it does not (a file that may only be read,
 // or a table that another program is writing to): the two find the same rows.
-#include "store/sqlitequery.h"
+#include "store/sqlitequery_p.h"
 
 #include <QFileInfo>
 #include <QUrl>
 
 #include <algorithm>
 
-#include "posting/notopenquery.h"
-#include "store/querysql.h"
-#include "store/sqliteapi.h"
-#include "store/sqlitesearch.h"
+#include "customer/notopenquery.h"
+#include "store/querysql_p.h"
+#include "store/sqliteapi_p.h"
+#include "store/sqlitesearch_p.h"
 
 namespace Store {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
 using namespace Sqlite;
 
 QString Column(const char* field) {

@@ -1,16 +1,16 @@
-#include "store/sqlitesearch.h"
+#include "store/sqlitesearch_p.h"
 
 #include <QByteArray>
 #include <QStringList>
 
-#include "posting/customerquery.h"
+#include "customer/customerquery.h"
 #include "store/schema.h"
-#include "store/schemastatements.h"
-#include "store/sqliteapi.h"
+#include "store/schemastatements_p.h"
+#include "store/sqliteapi_p.h"
 
 namespace Store::Sqlite {
 
-using namespace Posting;
+using namespace Customer;
 
 namespace {
 

@@ -13,12 +13,12 @@
 #include <map>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
 #include "support/customerdatabases.h"
 
-using namespace Posting;
+using namespace Customer;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
 using TestSupport::kSqlite;

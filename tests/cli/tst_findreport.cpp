@@ -6,7 +6,7 @@
 #include "support/cliprogram.h"
 #include "support/customerdatabases.h"
 
-using namespace Posting;
+using namespace Customer;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
 

@@ -9,14 +9,14 @@
 #include <map>
 #include <memory>
 
-#include "posting/customerquery.h"
+#include "customer/customerquery.h"
 #include "store/storefactory.h"
 #include "support/customerdatabases.h"
 #include "support/programfolder.h"
 #include "support/sqlfile.h"
 #include "support/storerows.h"
 
-using namespace Posting;
+using namespace Customer;
 using TestSupport::kPostgres;
 using TestSupport::kSqlite;
 

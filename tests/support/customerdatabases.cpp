@@ -23,7 +23,7 @@ bool CustomerDatabases::start(QString* error) {
 }
 
 QString CustomerDatabases::make(const QString& engine, const QString& path,
-                                const std::vector<Posting::CustomerRow>& rows) {
+                                const std::vector<Customer::CustomerRow>& rows) {
     QString location = path;
     QString error;
 #ifdef POSTSW_HAVE_PG_TEST_SERVER

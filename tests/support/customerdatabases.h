@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "posting/customerrow.h"
+#include "customer/customerrow.h"
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
 #include "support/pgtestserver.h"
 #endif
@@ -29,7 +29,7 @@ public:
     /// `path`, or a new database on the server. Empty, with the reason as a warning, when it
     /// cannot be made.
     QString make(const QString& engine, const QString& path,
-                 const std::vector<Posting::CustomerRow>& rows);
+                 const std::vector<Customer::CustomerRow>& rows);
 
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
     PgTestServer& server() {
