@@ -3,7 +3,6 @@
 #include "cli/commands_p.h"
 #include "cli/exportformats_p.h"
 #include "customer/customerquery.h"
-#include "store/storefactory.h"
 #include "textutil/controlchars.h"
 
 namespace Cli {
@@ -59,10 +58,8 @@ int RunFind(const Invocation& invocation) {
             QStringLiteral("unknown format %1; text, csv or json").arg(formatName));
     }
     const Console& console = invocation.console;
-    const auto query = Store::OpenCustomerQuery(parser.databaseLocation());
-    const StoreStatus opened = query->openStatus();
-    if (!opened.ok()) {
-        console.report(opened.describe());
+    const auto query = parser.openCustomerQuery();
+    if (query == nullptr) {
         return kExitNothingDone;
     }
     QString text;

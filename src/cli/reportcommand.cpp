@@ -9,7 +9,6 @@
 #include "cli/exportformats_p.h"
 #include "cli/jsontext_p.h"
 #include "customer/customerquery.h"
-#include "store/storefactory.h"
 #include "textutil/controlchars.h"
 
 namespace Cli {
@@ -122,10 +121,8 @@ int RunReport(const Invocation& invocation) {
             QStringLiteral("unknown format %1; text, csv or json").arg(format));
     }
     const Console& console = invocation.console;
-    const auto query = Store::OpenCustomerQuery(parser.databaseLocation());
-    const StoreStatus opened = query->openStatus();
-    if (!opened.ok()) {
-        console.report(opened.describe());
+    const auto query = parser.openCustomerQuery();
+    if (query == nullptr) {
         return kExitNothingDone;
     }
     const int field =

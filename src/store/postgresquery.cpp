@@ -128,16 +128,8 @@ public:
             parameters.push_back(QByteArray::number(start.anchor.posted));
         }
         const QString sql =
-            QStringLiteral("SELECT %1, c.\"Posted\" FROM \"Customer\" c %2 %3 LIMIT %4 OFFSET %5")
-                .arg(PgRowColumns(QStringLiteral("c.")),
-                     conditions.isEmpty()
-                         ? QString()
-                         : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")),
-                     order.orderBy)
-                .arg(limit)
-                .arg(start.from == PageStart::From::First || start.from == PageStart::From::Last
-                         ? start.skip
-                         : 0);
+            PageQuery(PgRowColumns(QStringLiteral("c.")), QStringLiteral("\"Customer\" c"),
+                      conditions, order, start, limit, kDialect);
         StoreStatus status;
         const PgResult result = exec(sql, parameters, &status);
         if (!status.ok()) {

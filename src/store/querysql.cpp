@@ -38,4 +38,18 @@ PageOrder OrderOf(const QueryDialect& dialect, const CustomerView& view, const P
     return order;
 }
 
+QString PageQuery(const QString& columns, const QString& source, const QStringList& conditions,
+                  const PageOrder& order, const PageStart& start, int limit,
+                  const QueryDialect& dialect) {
+    const bool skips = start.from == PageStart::From::First || start.from == PageStart::From::Last;
+    return QStringLiteral("SELECT %1, %2 FROM %3 %4 %5 LIMIT %6 OFFSET %7")
+        .arg(columns, dialect.posted, source,
+             conditions.isEmpty()
+                 ? QString()
+                 : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")),
+             order.orderBy)
+        .arg(limit)
+        .arg(skips ? start.skip : 0);
+}
+
 }  // namespace Store

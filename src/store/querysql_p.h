@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include "customer/customerquery.h"
 
@@ -32,5 +33,11 @@ QString SortExpression(const QueryDialect& dialect, int field);
 
 PageOrder OrderOf(const QueryDialect& dialect, const Customer::CustomerView& view,
                   const Customer::PageStart& start, int firstParameter);
+
+/// The query of a page: `columns` and the order of posting from `source` where every one of
+/// `conditions` holds, in `order`, `limit` rows, past the rows that `start` skips.
+QString PageQuery(const QString& columns, const QString& source, const QStringList& conditions,
+                  const PageOrder& order, const Customer::PageStart& start, int limit,
+                  const QueryDialect& dialect);
 
 }  // namespace Store

@@ -94,17 +94,8 @@ public:
         if (!order.anchored.isEmpty()) {
             conditions << order.anchored;
         }
-        const QString sql =
-            QStringLiteral("SELECT %1, c.rowid FROM %2 %3 %4 LIMIT %5 OFFSET %6")
-                .arg(ColumnList(QStringLiteral("c.")), source,
-                     conditions.isEmpty()
-                         ? QString()
-                         : QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")),
-                     order.orderBy)
-                .arg(limit)
-                .arg(start.from == PageStart::From::First || start.from == PageStart::From::Last
-                         ? start.skip
-                         : 0);
+        const QString sql = PageQuery(ColumnList(QStringLiteral("c.")), source, conditions, order,
+                                      start, limit, kDialect);
         Statement select;
         if (!select.prepare(db_, sql)) {
             return FailureOf(db_);

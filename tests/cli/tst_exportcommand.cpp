@@ -158,13 +158,6 @@ class TestExportCommand : public QObject {
         return databases_.make(engine, cli.folder().databasePath(), rows);
     }
 
-    static void addEngines() {
-        QTest::addColumn<QString>("engine");
-        for (const QString& engine : TestSupport::CustomerDatabases::engines()) {
-            QTest::newRow(qPrintable(engine)) << engine;
-        }
-    }
-
 private slots:
     void initTestCase() {
         QString error;
@@ -173,7 +166,7 @@ private slots:
 
     // RFC 4180 as a real CSV reader takes it, the formula rule included; the file holds what
     // stdout gets, and nothing else is left in its folder.
-    void csvReadsBackInPython_data() { addEngines(); }
+    void csvReadsBackInPython_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void csvReadsBackInPython() {
         QFETCH(QString, engine);
         CliProgram cli;
@@ -203,7 +196,7 @@ private slots:
     }
 
     // One object per row with the 14 names as keys, the amounts as exact decimal strings.
-    void jsonLinesParseBack_data() { addEngines(); }
+    void jsonLinesParseBack_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void jsonLinesParseBack() {
         QFETCH(QString, engine);
         CliProgram cli;

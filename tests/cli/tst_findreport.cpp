@@ -57,20 +57,13 @@ class TestFindReport : public QObject {
 
     TestSupport::CustomerDatabases databases_;
 
-    static void addEngines() {
-        QTest::addColumn<QString>("engine");
-        for (const QString& engine : TestSupport::CustomerDatabases::engines()) {
-            QTest::newRow(qPrintable(engine)) << engine;
-        }
-    }
-
 private slots:
     void initTestCase() {
         QString error;
         QVERIFY2(databases_.start(&error), qPrintable(error));
     }
 
-    void findWritesWhatTheSearchFinds_data() { addEngines(); }
+    void findWritesWhatTheSearchFinds_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void findWritesWhatTheSearchFinds() {
         QFETCH(QString, engine);
         CliProgram cli;

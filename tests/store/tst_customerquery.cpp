@@ -286,12 +286,7 @@ private slots:
         QCOMPARE(Described(totals), Described(ExpectedTotals(search)));
     }
 
-    void groupsTotalEachTrimmedText_data() {
-        QTest::addColumn<QString>("engine");
-        for (const QString& engine : Engines()) {
-            QTest::newRow(qPrintable(engine)) << engine;
-        }
-    }
+    void groupsTotalEachTrimmedText_data() { TestSupport::CustomerDatabases::addEngineRows(); }
 
     void groupsTotalEachTrimmedText() {
         QFETCH(QString, engine);
@@ -323,7 +318,9 @@ private slots:
         QCOMPARE(Described(groups[0].totals), Described(ExpectedTotals(QStringLiteral("france"))));
     }
 
-    void rowsThatAnotherProgramAddsAreFound_data() { groupsTotalEachTrimmedText_data(); }
+    void rowsThatAnotherProgramAddsAreFound_data() {
+        TestSupport::CustomerDatabases::addEngineRows();
+    }
 
     // Written past the store, as another program or an older version would; the search table
     // takes them up.

@@ -1,5 +1,7 @@
 #include "support/customerdatabases.h"
 
+#include <QTest>
+
 #include "store/storefactory.h"
 #include "support/storerows.h"
 
@@ -11,6 +13,13 @@ QStringList CustomerDatabases::engines() {
 #else
     return {kSqlite};
 #endif
+}
+
+void CustomerDatabases::addEngineRows() {
+    QTest::addColumn<QString>("engine");
+    for (const QString& engine : engines()) {
+        QTest::newRow(qPrintable(engine)) << engine;
+    }
 }
 
 bool CustomerDatabases::start(QString* error) {

@@ -21,6 +21,8 @@ class CustomerDatabases {
 public:
     /// The engines of this host: sqlite, and postgres where a server can be started.
     static QStringList engines();
+    /// A column "engine" of a data-driven test with a row for each of engines().
+    static void addEngineRows();
 
     /// Starts the server; false, with the reason in `error`, when it cannot.
     [[nodiscard]] bool start(QString* error);
