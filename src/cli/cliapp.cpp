@@ -24,6 +24,7 @@ constexpr Command kCommands[] = {
     {"report", "write the customers, copies and amounts of each program or country", RunReport},
     {"makedb", "make an empty customer database", RunMakeDatabase},
     {"copy", "copy every customer from one database into another", RunCopy},
+    {"where", "tell which database is used and why, and where the work file goes", RunWhere},
 };
 
 QString Usage(const QCommandLineParser& parser) {
@@ -69,7 +70,8 @@ int RunCommandLine(const QStringList& arguments, const QString& programFolder,
         return kExitOk;
     }
     if (parser.isSet(version)) {
-        console.out << "postsw-cli " POSTSW_VERSION << Qt::endl;
+        console.out << "postsw-cli " POSTSW_VERSION "\n"
+                    << DatabaseLines(programFolder, parser.value(database)) << Qt::flush;
         return kExitOk;
     }
     if (parser.isSet(database) && parser.value(database).isEmpty()) {

@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 
@@ -266,11 +267,44 @@ bool WriteSchema(const QString& path, QString* error) {
     return written;
 }
 
+// A new empty file beside `target`, under a name of its own. QFile makes it with the mode that
+// the umask leaves of 0666, as the user expects of a new file (a temporary file would be 0600).
+bool ReserveNewFile(const QFileInfo& target, QFile& file) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        file.setFileName(target.absoluteDir().filePath(
+            QStringLiteral(".%1.%2.part")
+                .arg(target.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return true;
+        }
+        if (!file.exists()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// What a user types to make the database at `path`: a path with characters that a shell reads
+// is single-quoted, and one that starts with a dash comes after "--".
+QString MakeDatabaseCommand(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+,=-]+$"));
+    QString quoted = path;
+    if (!plain.match(path).hasMatch()) {
+        quoted = u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    }
+    return QStringLiteral("postsw-cli makedb ") +
+           (path.startsWith(u'-') ? QStringLiteral("-- ") : QString()) + quoted;
+}
+
 }  // namespace
 
 std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path) {
     if (!QFileInfo(path).isFile()) {
-        return std::make_unique<NotOpenStore>(QStringLiteral("no database file %1").arg(path));
+        return std::make_unique<NotOpenStore>(
+            QStringLiteral("no database file %1; make one with: %2")
+                .arg(path, MakeDatabaseCommand(QDir::toNativeSeparators(path))));
     }
     auto store = std::make_unique<SqliteStore>();
     QString reason;
@@ -286,14 +320,12 @@ bool CreateSqliteDatabase(const QString& path, QString* error) {
         return false;
     }
     const QFileInfo target(path);
-    QTemporaryFile reserved(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!reserved.open()) {
+    QFile reserved;
+    if (!ReserveNewFile(target, reserved)) {
         *error = QStringLiteral("cannot make a file in %1: %2")
                      .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.errorString());
         return false;
     }
-    reserved.setAutoRemove(false);
     const QString temporary = reserved.fileName();
     reserved.close();
     if (!WriteSchema(temporary, error)) {
