@@ -10,6 +10,7 @@
 #include "cli/runconsole_p.h"
 #include "posting/foldersource.h"
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -64,8 +65,9 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        const Posting::RunSummary summary = Posting::PostNotices(
-            arrivals, *store_, invocation_.programFolder, console_, {false, &console_});
+        const Posting::RunSummary summary =
+            Posting::PostNotices(arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder),
+                                 console_, {false, &console_});
         console_.finish(summary);
         total_.add(summary);
         if (store_->rowCount()) {

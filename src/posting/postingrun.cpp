@@ -20,12 +20,12 @@ constexpr int kNoticesPerBatch = 500;
 }  // namespace
 
 RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
-                       const QString& programFolder, RunLogSink& log, const PostOptions& options) {
+                       const QString& workFolder, RunLogSink& log, const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
     summary.listed = source.size();
 
-    WorkFile workFile(WorkFilePath(programFolder));
+    WorkFile workFile(WorkFilePath(workFolder));
     const NumberReader numbers;
     BatchLog batchLog(log, summary, options.dryRun ? nullptr : &source);
     BatchGuard batch(store, batchLog, options.dryRun);
@@ -75,14 +75,14 @@ void RunSummary::add(const RunSummary& later) {
     stopped = stopped || later.stopped;
 }
 
-QString WorkFilePath(const QString& programFolder) {
-    return PathInFolder(programFolder, QStringLiteral("cis2db.txt"));
+QString WorkFilePath(const QString& workFolder) {
+    return PathInFolder(workFolder, QStringLiteral("cis2db.txt"));
 }
 
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
-                      const QString& programFolder, RunLogSink& log, const PostOptions& options) {
+                      const QString& workFolder, RunLogSink& log, const PostOptions& options) {
     FolderSource source(folder);
-    return PostNotices(source, store, programFolder, log, options);
+    return PostNotices(source, store, workFolder, log, options);
 }
 
 }  // namespace Posting

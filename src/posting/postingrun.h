@@ -58,20 +58,20 @@ struct PostOptions {
     RunProgress* progress = nullptr;
 };
 
-/// The path of the parser's work file in `programFolder`.
-QString WorkFilePath(const QString& programFolder);
+/// The path of the parser's work file in `workFolder`.
+QString WorkFilePath(const QString& workFolder);
 
 /// Posts every notice of `source`, in its order, into `store`, a store that is not open
 /// included. Writes one log entry per notice to `log`, in order, each once its batch is
 /// committed, tells the source after each batch what became of its notices, and deletes the
-/// work file in `programFolder` at the end.
+/// work file in `workFolder` at the end.
 RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
-                       const QString& programFolder, RunLogSink& log,
+                       const QString& workFolder, RunLogSink& log,
                        const PostOptions& options = {});
 
 /// Posts the notice files of `folder` (a FolderSource).
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
-                      const QString& programFolder, RunLogSink& log,
+                      const QString& workFolder, RunLogSink& log,
                       const PostOptions& options = {});
 
 }  // namespace Posting
