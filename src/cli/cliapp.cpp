@@ -20,6 +20,8 @@ constexpr Command kCommands[] = {
     {"post", "post every notice of a folder into the customer database", RunPost},
     {"watch", "post a folder's notices, then each one that arrives, until stopped", RunWatch},
     {"export", "write every customer as CSV or JSON Lines", RunExport},
+    {"find", "write the customers whose texts hold a search text", RunFind},
+    {"report", "write the customers, copies and amounts of each program or country", RunReport},
     {"makedb", "make an empty customer database", RunMakeDatabase},
     {"copy", "copy every customer from one database into another", RunCopy},
     {"where", "tell which database is used and why, and where the work file goes", RunWhere},

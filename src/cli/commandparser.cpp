@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "store/databaselocation.h"
+#include "store/storefactory.h"
 
 namespace Cli {
 
@@ -88,6 +89,16 @@ std::optional<int> CommandParser::parse() {
                               : QStringLiteral("too many arguments for %1").arg(command));
     }
     return std::nullopt;
+}
+
+std::unique_ptr<Customer::CustomerQuery> CommandParser::openCustomerQuery() const {
+    auto query = Store::OpenCustomerQuery(databaseLocation());
+    const Customer::StoreStatus opened = query->openStatus();
+    if (!opened.ok()) {
+        invocation_.console.report(opened.describe());
+        return nullptr;
+    }
+    return query;
 }
 
 QString CommandParser::databaseOption() const {

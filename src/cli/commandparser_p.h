@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 #include "cli/console_p.h"
+#include "customer/customerquery.h"
 
 namespace Cli {
 
@@ -43,6 +45,9 @@ public:
     QString databaseOption() const;
     /// The customer database: --database, else POSTSW_DATABASE, postsw.ini or the default.
     QString databaseLocation() const;
+    /// The customers query of databaseLocation(); null, with the reason reported on stderr,
+    /// when it cannot be opened.
+    std::unique_ptr<Customer::CustomerQuery> openCustomerQuery() const;
 
     /// Reports `reason` and the usage on stderr; returns the usage status.
     int usageError(const QString& reason) const;

@@ -16,6 +16,7 @@
 
 #include "customer/customerkey.h"
 #include "customer/notopenstore.h"
+#include "store/pgrows_p.h"
 #include "store/pgsession_p.h"
 #include "store/schema.h"
 #include "store/schemastatements_p.h"
@@ -34,14 +35,10 @@ constexpr int kFirstWaitMs = 50;
 
 constexpr int kFetchRows = 1000;
 
-QString Quoted(const char* name) {
-    return u'"' + QLatin1String(name) + u'"';
-}
-
 QString ColumnList() {
     QStringList names;
     for (const CustomerField& field : kCustomerFields) {
-        names << Quoted(field.name);
+        names << PgQuoted(field.name);
     }
     return names.join(QStringLiteral(", "));
 }
@@ -204,17 +201,10 @@ public:
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        // A cursor hands the rows over a thousand at a time; amounts come as decimal text,
-        // since they are exact there.
-        QStringList columns;
-        for (const CustomerField& field : kCustomerFields) {
-            columns << (field.kind == ValueKind::Amount
-                            ? Quoted(field.name) + QStringLiteral("::text")
-                            : Quoted(field.name));
-        }
+        // A cursor hands the rows over a thousand at a time.
         const QString select =
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
-                .arg(columns.join(QStringLiteral(", ")),
+                .arg(PgRowColumns(),
                      hasPostingOrder_ ? QStringLiteral(" ORDER BY \"Posted\"") : QString());
         StoreStatus status;
         execOnAnyConnection("BEGIN", &status);
@@ -229,20 +219,7 @@ public:
             const PgResult rows = session_.exec(fetch.constData(), {}, &status);
             const int count = status.ok() ? PQntuples(rows.get()) : 0;
             for (int r = 0; r < count && wanted; ++r) {
-                for (size_t i = 0; i < row.size(); ++i) {
-                    const char* const value = PQgetvalue(rows.get(), r, int(i));
-                    switch (kCustomerFields[i].kind) {
-                        case ValueKind::Copies:
-                            row[i] = qint16(QString::fromUtf8(value).toShort());
-                            break;
-                        case ValueKind::Amount:
-                            row[i] = ReadDecimalText(value).value_or(Currency{});
-                            break;
-                        case ValueKind::Text:
-                            row[i] = QString::fromUtf8(value);
-                            break;
-                    }
-                }
+                ReadPgRow(rows.get(), r, 0, row);
                 wanted = take(row);
             }
             if (count < kFetchRows) {
