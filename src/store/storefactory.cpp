@@ -6,8 +6,9 @@
 
 namespace Store {
 
-std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location) {
-    return IsServerLocation(location) ? OpenPostgresStore(location) : OpenSqliteStore(location);
+std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location, Access access) {
+    return IsServerLocation(location) ? OpenPostgresStore(location)
+                                      : OpenSqliteStore(location, access);
 }
 
 bool CreateCustomerDatabase(const QString& location, QString* error) {

@@ -6,12 +6,15 @@
 #include <memory>
 
 #include "posting/customerstore.h"
+#include "store/storeaccess.h"
 
 namespace Store {
 
-/// Opens the store at `location` (see DatabaseLocation). Never null: a store that cannot be
-/// opened fails every call with the reason, which openStatus() gives.
-std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location);
+/// Opens the store at `location` (see DatabaseLocation) for `access`. Never null: a store that
+/// cannot be opened fails every call with the reason, which openStatus() gives. A server's own
+/// rights decide what its store may do, whatever the access.
+std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location,
+                                                          Access access = Access::ReadWrite);
 
 /// Makes an empty customer table at `location`: a new database file, or the table on a server.
 /// Refuses when the file or the table is already there.
