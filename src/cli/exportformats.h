@@ -14,6 +14,8 @@ struct ExportFormat {
     void (*header)(QString& text);
     /// Appends one row, its line end included.
     void (*row)(QString& text, const Posting::CustomerRow& row);
+    /// Whether a byte-order mark may start it (--bom): CSV, for the spreadsheets that need one.
+    bool takesByteOrderMark;
 };
 
 /// csv: RFC 4180 with a header row of the field names; a text that a spreadsheet would take for
