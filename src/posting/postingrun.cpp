@@ -1,7 +1,6 @@
 #include "posting/postingrun.h"
 
 #include <QDir>
-#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -171,8 +170,7 @@ RunSummary PostSortedNames(const QString& folder, const NoticeList& names, Custo
                            const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
-    const QFileInfo folderInfo(folder);
-    summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
+    summary.folderListed = ListingFailure(folder).isEmpty();
     summary.listed = names.size();
 
     WorkFile workFile(WorkFilePath(programFolder));

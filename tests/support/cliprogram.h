@@ -30,6 +30,11 @@ public:
     CliResult run(const QStringList& args) const;
     /// Starts the program and returns once it runs; false, with a warning, when it cannot start.
     [[nodiscard]] bool start(QProcess& process, const QStringList& args) const;
+    /// Runs the program as a user whom file permissions bind: as nobody (through runuser) when
+    /// the tests run as root, as CI's do. The program's folder is opened to every user for it,
+    /// work file and default database included, so whatever else that user is to reach is the
+    /// test's to open.
+    CliResult runUnprivileged(const QStringList& args) const;
 
 private:
     ProgramFolder program_;
