@@ -2,10 +2,10 @@
 // to a file that is written whole or not at all.
 #include <functional>
 
-#include "cli/commands.h"
-#include "cli/exportformats.h"
-#include "cli/outputfile.h"
-#include "posting/customerstore.h"
+#include "cli/commands_p.h"
+#include "cli/exportformats_p.h"
+#include "cli/outputfile_p.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -13,13 +13,13 @@ namespace {
 
 // What writing the rows came to: a read that failed, or a write that failed and ended it.
 struct Exported {
-    Posting::StoreStatus read;
+    Customer::StoreStatus read;
     bool written = true;
 };
 
 // The rows go out as the store hands them over, a few at a time, so that memory stays flat
 // however many customers there are.
-Exported WriteRows(Posting::CustomerStore& store, const ExportFormat& format, bool byteOrderMark,
+Exported WriteRows(Customer::CustomerStore& store, const ExportFormat& format, bool byteOrderMark,
                    const std::function<bool(const QString&)>& write) {
     Exported exported;
     QString text;
@@ -31,7 +31,7 @@ Exported WriteRows(Posting::CustomerStore& store, const ExportFormat& format, bo
     if (!exported.written) {
         return exported;
     }
-    exported.read = store.readRows([&](const Posting::CustomerRow& row) {
+    exported.read = store.readRows([&](const Customer::CustomerRow& row) {
         text.clear();
         format.row(text, row);
         exported.written = write(text);
@@ -77,10 +77,10 @@ int RunExport(const Invocation& invocation) {
     }
     const Console& console = invocation.console;
     const auto store = Store::OpenCustomerStore(parser.databaseLocation(), Store::Access::Read);
-    const Posting::StoreStatus opened = store->openStatus();
+    const Customer::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
         console.report(opened.describe());
-        return kExitUsage;
+        return kExitNothingDone;
     }
     if (!parser.isSet(outputOption)) {
         QTextStream& out = console.out;
@@ -91,7 +91,7 @@ int RunExport(const Invocation& invocation) {
             });
         out.flush();
         if (console.outputFailed()) {
-            return kExitUsage;
+            return kExitNothingDone;
         }
         if (!exported.read.ok()) {
             console.report(QStringLiteral("the export stopped: ") + exported.read.describe());
@@ -103,7 +103,7 @@ int RunExport(const Invocation& invocation) {
     OutputFile file(path);
     if (!file.open()) {
         console.report(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return kExitUsage;
+        return kExitNothingDone;
     }
     const Exported exported = WriteRows(*store, *format, byteOrderMark,
                                         [&file](const QString& text) { return file.write(text); });

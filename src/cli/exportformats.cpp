@@ -1,17 +1,17 @@
-#include "cli/exportformats.h"
+#include "cli/exportformats_p.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "cli/jsontext.h"
+#include "cli/jsontext_p.h"
 
 namespace Cli {
 namespace {
 
-using Posting::Currency;
-using Posting::CustomerRow;
-using Posting::kCustomerFields;
+using Customer::Currency;
+using Customer::CustomerRow;
+using Customer::kCustomerFields;
 
 // A spreadsheet runs a cell that starts with one of these as a formula, which lets a notice's
 // text run commands on the machine of whoever opens the export. Spaces before it count for
@@ -19,25 +19,6 @@ using Posting::kCustomerFields;
 bool LooksLikeFormula(const QString& text) {
     const auto start = std::find_if(text.begin(), text.end(), [](QChar c) { return c != u' '; });
     return start != text.end() && QStringView(u"=+-@\t\r").contains(*start);
-}
-
-void AppendCsvText(QString& csv, const QString& value) {
-    const QString text = LooksLikeFormula(value) ? u'\'' + value : value;
-    const bool quoted = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
-    });
-    if (!quoted) {
-        csv += text;
-        return;
-    }
-    csv += u'"';
-    for (const QChar c : text) {
-        if (c == u'"') {
-            csv += u'"';
-        }
-        csv += c;
-    }
-    csv += u'"';
 }
 
 void CsvHeader(QString& csv) {
@@ -57,7 +38,7 @@ void CsvRow(QString& csv, const CustomerRow& row) {
         } else if (const auto* copies = std::get_if<qint16>(&row[i])) {
             csv += QString::number(*copies);
         } else {
-            csv += QLatin1String(Posting::DecimalText(std::get<Currency>(row[i])));
+            csv += QLatin1String(Customer::DecimalText(std::get<Currency>(row[i])));
         }
     }
     csv += QLatin1String("\r\n");
@@ -91,7 +72,7 @@ void JsonRow(QString& json, const CustomerRow& row) {
         } else if (const auto* copies = std::get_if<qint16>(&row[i])) {
             json += QString::number(*copies);
         } else {
-            json += u'"' + QLatin1String(Posting::DecimalText(std::get<Currency>(row[i]))) + u'"';
+            json += u'"' + QLatin1String(Customer::DecimalText(std::get<Currency>(row[i]))) + u'"';
         }
     }
     json += QLatin1String("}\n");
@@ -103,6 +84,25 @@ constexpr ExportFormat kFormats[] = {
 };
 
 }  // namespace
+
+void AppendCsvText(QString& csv, const QString& value) {
+    const QString text = LooksLikeFormula(value) ? u'\'' + value : value;
+    const bool quoted = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    });
+    if (!quoted) {
+        csv += text;
+        return;
+    }
+    csv += u'"';
+    for (const QChar c : text) {
+        if (c == u'"') {
+            csv += u'"';
+        }
+        csv += c;
+    }
+    csv += u'"';
+}
 
 const ExportFormat* FindExportFormat(QStringView name) {
     const auto found =

@@ -1,4 +1,4 @@
-#include "cli/outputfile.h"
+#include "cli/outputfile_p.h"
 
 #include <QFile>
 #include <QFileInfo>

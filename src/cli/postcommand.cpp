@@ -1,10 +1,11 @@
 // postsw-cli post: a posting run over a folder, or a dry run that tells what one would do.
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/postingarguments.h"
-#include "cli/runconsole.h"
+#include "cli/commands_p.h"
+#include "cli/postingarguments_p.h"
+#include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -26,10 +27,10 @@ int RunPost(const Invocation& invocation) {
     }
     const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
     if (!chosen) {
-        return kExitUsage;
+        return kExitNothingDone;
     }
     const auto store = Store::OpenCustomerStore(parser.databaseLocation());
-    const Posting::StoreStatus opened = store->openStatus();
+    const Customer::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
         invocation.console.report(opened.describe());
     }
@@ -38,8 +39,8 @@ int RunPost(const Invocation& invocation) {
         MakeRunOutput(invocation.console, chosen->json, parser.isSet(dryRun));
     RunConsole console(invocation.console, *output, chosen->show, stop);
     const Posting::RunSummary summary =
-        Posting::PostFolder(chosen->folder, *store, invocation.programFolder, console,
-                            {parser.isSet(dryRun), &console});
+        Posting::PostFolder(chosen->folder, *store, Store::MakeWorkFolder(invocation.programFolder),
+                            console, {parser.isSet(dryRun), &console});
     console.finish(summary);
     if (stop.requested()) {
         return stop.exitStatus();

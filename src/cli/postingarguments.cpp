@@ -1,6 +1,6 @@
-#include "cli/postingarguments.h"
+#include "cli/postingarguments_p.h"
 
-#include "posting/noticelist.h"
+#include "posting/postingrun.h"
 
 namespace Cli {
 

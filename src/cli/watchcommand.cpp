@@ -5,11 +5,12 @@
 
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/folderwatch.h"
-#include "cli/postingarguments.h"
-#include "cli/runconsole.h"
+#include "cli/commands_p.h"
+#include "cli/folderwatch_p.h"
+#include "cli/postingarguments_p.h"
+#include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -73,7 +74,8 @@ public:
         }
         UnpostedNames log(console_);
         const Posting::RunSummary summary = Posting::PostFiles(
-            folder_, names, *store_, invocation_.programFolder, log, {false, &console_});
+            folder_, names, *store_, Store::MakeWorkFolder(invocation_.programFolder), log,
+            {false, &console_});
         console_.finish(summary);
         total_.add(summary);
         if (store_->rowCount()) {
@@ -95,7 +97,7 @@ private:
         if (!store_->openStatus().ok()) {
             store_ = Store::OpenCustomerStore(location_);
         }
-        const Posting::StoreStatus opened = store_->openStatus();
+        const Customer::StoreStatus opened = store_->openStatus();
         QString problem;
         if (!opened.ok()) {
             problem = opened.describe();
@@ -115,7 +117,7 @@ private:
     QString location_;
     RunConsole& console_;
     FolderWatch& watch_;
-    std::unique_ptr<Posting::CustomerStore> store_;
+    std::unique_ptr<Customer::CustomerStore> store_;
     QString lastProblem_;
     Posting::RunSummary total_;
 };
@@ -159,7 +161,7 @@ int RunWatch(const Invocation& invocation) {
     }
     const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
     if (!chosen) {
-        return kExitUsage;
+        return kExitNothingDone;
     }
 
     const SignalStop stop;

@@ -6,12 +6,14 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "posting/noticelist.h"
+#include "posting/noticelist_p.h"
 #include "posting/runlog.h"
 
-namespace Posting {
-
+namespace Customer {
 class CustomerStore;
+}
+
+namespace Posting {
 
 struct RunSummary {
     bool folderListed = false;  // false when the folder could not be listed at all
@@ -57,24 +59,28 @@ struct PostOptions {
     RunProgress* progress = nullptr;
 };
 
-/// The path of the parser's work file in `programFolder`.
-QString WorkFilePath(const QString& programFolder);
+/// The path of the parser's work file in `workFolder`.
+QString WorkFilePath(const QString& workFolder);
 
 /// The "*.plx" notice files of `folder` (ordinary files only, the extension in any case), in
 /// name order; none when it cannot be listed.
 QList<ListedName> NoticeFileNames(const QString& folder);
 
+/// Why `folder` cannot be listed, as the system says it ("Permission denied", "Not a
+/// directory", "No such file or directory"); empty when it can be.
+QString ListingFailure(const QString& folder);
+
 /// Posts every notice of `folder` that NoticeFileNames lists, in that order, into `store`, a
 /// store that is not open included. Writes one log entry per listed file to `log`, in name
-/// order, each once its batch is committed, and deletes the work file in `programFolder` at the
-/// end.
-RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log, const PostOptions& options = {});
+/// order, each once its batch is committed, and deletes the work file in `workFolder` at the end.
+RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
+                      const QString& workFolder, RunLogSink& log,
+                      const PostOptions& options = {});
 
 /// Posts the files `names` of `folder` as PostFolder posts a folder's, in name order whatever
 /// order they are given in: for a watch that posts the notices as they arrive.
-RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
-                     const QString& programFolder, RunLogSink& log,
+RunSummary PostFiles(const QString& folder, const QList<ListedName>& names,
+                     Customer::CustomerStore& store, const QString& workFolder, RunLogSink& log,
                      const PostOptions& options = {});
 
 }  // namespace Posting

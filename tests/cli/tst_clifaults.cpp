@@ -14,12 +14,14 @@
 #include <unistd.h>
 
 #include "support/cliprogram.h"
+#include "support/ordinaryuser.h"
 #include "support/smallfilesystem.h"
 #include "support/storerows.h"
 
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
 using TestSupport::Notice;
+using TestSupport::OrdinaryUser;
 using TestSupport::ProgramFolder;
 using TestSupport::ReadFile;
 using TestSupport::SmallFileSystem;
@@ -53,9 +55,7 @@ void SetPermissions(const QString& path, QFileDevice::Permissions permissions) {
     QVERIFY2(QFile::setPermissions(path, permissions), qPrintable(path));
 }
 
-constexpr QFileDevice::Permissions kEveryone = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                               QFileDevice::WriteOther | QFileDevice::ExeOther;
+// A folder whose owner may do anything in it, and everyone else read and search it.
 constexpr QFileDevice::Permissions kOthersRead = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
                                                  QFileDevice::ExeOwner | QFileDevice::ReadOther |
                                                  QFileDevice::ExeOther;
@@ -216,16 +216,22 @@ private slots:
     void aFolderThatCannotBeSearched() {
         CliProgram cli;
         QVERIFY(cli.isReady());
+        const OrdinaryUser user;
+        QVERIFY(user.isReady());
         ProgramFolder shared;
-        SetPermissions(shared.path(), kEveryone);
         QVERIFY(shared.makeDatabase());
-        SetPermissions(shared.databasePath(), kEveryone);
+        QVERIFY(OrdinaryUser::MayReach(cli.executable()) && user.give(shared.path()) &&
+                user.give(shared.databasePath()));
         ProgramFolder notices;
         const QString notice = WriteFile(notices.path(), "a.plx", Notice().bytes());
-        const QStringList post{"--database", shared.databasePath(), "post", notices.path()};
+        QVERIFY(OrdinaryUser::MayReach(notice));
+        const auto post = [&] {
+            return user.run(cli.executable(),
+                            {"--database", shared.databasePath(), "post", notices.path()});
+        };
 
         SetPermissions(notices.path(), kOthersRead & ~QFileDevice::ExeOther);
-        const CliResult unsearchable = cli.runUnprivileged(post);
+        const CliResult unsearchable = post();
         QCOMPARE(unsearchable.exitCode, 1);
         QCOMPARE(unsearchable.out, "< < < ERROR PARSING " + notice.toUpper() +
                                        " > > >\nProcessed 0 new customers : 0 total customers\n");
@@ -233,13 +239,13 @@ private slots:
                                        "1 files: 0 saved, 0 duplicate, 1 failed, 0 not a notice\n");
 
         SetPermissions(notices.path(), kOthersRead & ~QFileDevice::ReadOther);
-        const CliResult unlistable = cli.runUnprivileged(post);
+        const CliResult unlistable = post();
         QCOMPARE(unlistable.exitCode, 2);
         QCOMPARE(unlistable.err,
                  "postsw-cli: cannot list the folder " + notices.path() + ": Permission denied\n");
 
         SetPermissions(notices.path(), kOthersRead);
-        const CliResult searchable = cli.runUnprivileged(post);
+        const CliResult searchable = post();
         QCOMPARE(searchable.exitCode, 0);
         QVERIFY2(searchable.out.endsWith("Processed 1 new customers : 1 total customers\n"),
                  qPrintable(searchable.out + searchable.err));
@@ -261,14 +267,15 @@ private slots:
         }
         CliProgram cli;
         QVERIFY(cli.isReady());
+        const OrdinaryUser user;
+        QVERIFY(user.isReady());
         ProgramFolder folder;
-        SetPermissions(folder.path(), kOthersRead);
         QVERIFY(folder.makeDatabase());
-        SetPermissions(folder.databasePath(),
-                       QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadOther);
         ProgramFolder notices;
         TestSupport::WriteNotices(notices.path(), 3);
-        SetPermissions(notices.path(), kOthersRead);
+        QVERIFY(OrdinaryUser::MayReach(cli.executable()) &&
+                OrdinaryUser::MayReach(folder.databasePath()) &&
+                OrdinaryUser::MayReach(notices.path() + QStringLiteral("/n00000.plx")));
         QCOMPARE(cli.run({"--database", folder.databasePath(), "post", notices.path()}).exitCode,
                  0);
         const CliResult written = cli.run({"--database", folder.databasePath(), "export"});
@@ -281,11 +288,10 @@ private slots:
             QVERIFY(disk.remountReadOnly());
         }
         ProgramFolder copyFolder;
-        SetPermissions(copyFolder.path(), kEveryone);
         QVERIFY(copyFolder.makeDatabase());
-        SetPermissions(copyFolder.databasePath(), kEveryone);
+        QVERIFY(user.give(copyFolder.path()) && user.give(copyFolder.databasePath()));
         const auto run = [&](const QStringList& args) {
-            return onAMount ? cli.run(args) : cli.runUnprivileged(args);
+            return onAMount ? cli.run(args) : user.run(cli.executable(), args);
         };
 
         const CliResult exported = run({"--database", database, "export"});

@@ -2,27 +2,7 @@
 
 #include <QFile>
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
-
 namespace TestSupport {
-namespace {
-
-// Waits for the program to end, and takes what it printed.
-CliResult Finish(QProcess& process) {
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        return {-1, QString::fromUtf8(process.readAllStandardOutput()),
-                QStringLiteral("postsw-cli did not end within two minutes")};
-    }
-    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
-}
-
-}  // namespace
 
 CliProgram::CliProgram() {
     ready_ = program_.isValid() && QFile::copy(QStringLiteral(POSTSW_CLI_PATH), executable());
@@ -35,32 +15,26 @@ QString CliProgram::executable() const {
     return program_.path() + QStringLiteral("/postsw-cli");
 }
 
-CliResult CliProgram::run(const QStringList& args) const {
+CliResult RunToEnd(const QString& program, const QStringList& args) {
     QProcess process;
-    if (!start(process, args)) {
+    process.start(program, args);
+    if (!process.waitForStarted()) {
+        qWarning("cannot start %s: %s", qPrintable(program), qPrintable(process.errorString()));
         return {-1, QString(), process.errorString()};
     }
-    return Finish(process);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {-1, QString::fromUtf8(process.readAllStandardOutput()),
+                program + QStringLiteral(" did not end within two minutes")};
+    }
+    const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
+            QString::fromUtf8(process.readAllStandardError())};
 }
 
-CliResult CliProgram::runUnprivileged(const QStringList& args) const {
-#ifdef Q_OS_UNIX
-    if (::geteuid() == 0) {
-        QFile::setPermissions(program_.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                   QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                   QFileDevice::WriteOther | QFileDevice::ExeOther);
-        QProcess process;
-        // Started in a folder that the user may enter, as a shell would leave it.
-        process.setWorkingDirectory(QStringLiteral("/"));
-        process.start(QStringLiteral("runuser"),
-                      QStringList{"-u", "nobody", "--", executable()} + args);
-        if (!process.waitForStarted()) {
-            return {-1, QString(), process.errorString()};
-        }
-        return Finish(process);
-    }
-#endif
-    return run(args);
+CliResult CliProgram::run(const QStringList& args) const {
+    return RunToEnd(executable(), args);
 }
 
 bool CliProgram::start(QProcess& process, const QStringList& args) const {

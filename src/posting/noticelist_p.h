@@ -1,0 +1,53 @@
+// The notice files of a folder, in the order in which a run posts them.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <string_view>
+
+namespace Posting {
+
+// A listed notice file by name. One whose name is not valid UTF-8 is listed under the name with
+// U+FFFD for those bytes, which cannot open it: a run gives it the failure line, so that the run
+// counts it and the user learns of it, instead of passing over it unseen.
+struct ListedName {
+    QString name;
+    bool decodable = true;
+};
+
+// Every name is held in one buffer of bytes, and the order as offsets into it: a folder of a
+// million notices lists in a few megabytes, where a text object per name took a hundred.
+class NoticeList {
+public:
+    /// The "*.plx" files of `folder` (ordinary files only, the extension in any case, no hidden
+    /// files, names that are not UTF-8 included), in name order ignoring case as QDir sorts
+    /// them; names that differ in case only come in a fixed order. Empty when the folder cannot
+    /// be listed.
+    static NoticeList Of(const QString& folder);
+    /// `names` in the same order.
+    static NoticeList Of(const QList<ListedName>& names);
+
+    /// Every name as a text, in order.
+    QList<ListedName> listedNames() const;
+
+    qsizetype size() const { return starts_.size(); }
+    bool isEmpty() const { return starts_.isEmpty(); }
+    /// The name as a text; bytes that are not UTF-8 become U+FFFD.
+    QString name(qsizetype index) const;
+    /// Whether the name is valid UTF-8 (see ListedName).
+    bool decodable(qsizetype index) const;
+
+private:
+    void add(std::string_view name, bool decodable);
+    void sort();
+    std::string_view bytesOf(qsizetype index) const;
+
+    // Each name as a byte that tells whether it is decodable, its bytes as listed (UTF-8 where
+    // they are valid) and a NUL.
+    QByteArray bytes_;
+    QList<quint32> starts_;  // where each name starts in bytes_
+};
+
+}  // namespace Posting
