@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -33,17 +32,9 @@ namespace {
 // types a command line with its redirections.
 CliResult RunInShell(const CliProgram& cli, const QString& script, const QString& folder,
                      const QString& argument = QString()) {
-    QProcess shell;
-    shell.setWorkingDirectory(folder);
-    shell.start(QStringLiteral("bash"), {"-c", script, cli.executable(), argument});
-    if (!shell.waitForFinished(120000)) {
-        shell.kill();
-        shell.waitForFinished();
-        return {-1, QString(), QStringLiteral("the shell did not end within two minutes")};
-    }
-    return {shell.exitStatus() == QProcess::NormalExit ? shell.exitCode() : -1,
-            QString::fromUtf8(shell.readAllStandardOutput()),
-            QString::fromUtf8(shell.readAllStandardError())};
+    return TestSupport::RunToEnd(QStringLiteral("bash"),
+                                 {"-c", QStringLiteral("cd \"$2\" || exit 125\n") + script,
+                                  cli.executable(), argument, folder});
 }
 
 mode_t FileType(const QString& path) {
