@@ -1,6 +1,6 @@
 #include "cli/postingarguments_p.h"
 
-#include "posting/postingrun.h"
+#include "posting/noticelist.h"
 
 namespace Cli {
 
