@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -23,9 +23,9 @@
 #include "ui/folderlist_p.h"
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
-#include "ui/logboxsink_p.h"
 #include "ui/programicon_p.h"
 #include "ui/runwatcher_p.h"
+#include "ui/summarybox_p.h"
 #include "ui/twips_p.h"
 
 namespace {
@@ -116,8 +116,9 @@ void frmPostSW::closeEvent(QCloseEvent* event) {
 }
 
 void frmPostSW::Form_Load() {
-    // Nothing here may stop the window from opening, so every failure is passed over silently.
-    store_ = openStore_();
+    // Nothing here may stop the window from opening, so every failure is passed over silently;
+    // nor may a server that does not answer, so the store is opened off the window's thread.
+    store_ = QtConcurrent::run(openStore_);
 
     {
         // The change handler would tell the user about a drive that cannot be read; the load
@@ -191,40 +192,28 @@ void frmPostSW::cmdParse_Click() {
                                  .arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // A database that was made or mended since the last try is taken up now.
-    if (!store_->openStatus().ok()) {
-        store_ = openStore_();
-    }
-    lblErrors->clear();
-    Posting::RunSummary summary;
-    QStringList failures;
-    {
-        const RunInputs inputs(*this);
-        LogBoxSink log(lblErrors);
-        RunWatcher watcher(this, log);
-        const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
-        summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
-            return Posting::PostFolder(folder, *store_, programFolder_, sink,
-                                       {.progress = &progress});
+    inputs_ = std::make_unique<RunInputs>(*this);
+    run_ = std::make_unique<RunWatcher>(
+        this, lblErrors, folder, std::move(store_), openStore_,
+        [folder, programFolder = programFolder_](Customer::CustomerStore& store,
+                                                 Posting::RunLogSink& log,
+                                                 Posting::RunProgress& progress) {
+            return Posting::PostFolder(folder, store, programFolder, log, {.progress = &progress});
         });
-        failures = log.failures();
-    }
-    QApplication::restoreOverrideCursor();
+    // Queued, so that the watcher is never ended inside its dialog's own signal.
+    connect(run_.get(), &RunWatcher::finished, this, &frmPostSW::RunEnded, Qt::QueuedConnection);
+}
+
+void frmPostSW::RunEnded() {
+    store_ = run_->takeStore();
+    const RunOutcome outcome = run_->outcome();
+    run_.reset();
+    inputs_.reset();
     if (std::exchange(closeAfterRun_, false)) {
         close();
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
-                    QMessageBox::Ok, this);
-    if (!failures.isEmpty()) {
-        const Customer::StoreStatus opened = store_->openStatus();
-        if (!opened.ok()) {
-            failures.prepend(opened.describe());
-        }
-        box.setDetailedText(failures.join(u'\n'));
-    }
-    box.exec();
+    ShowSummaryBox(this, outcome);
 }
 
 void frmPostSW::cmdAbout_Click() {

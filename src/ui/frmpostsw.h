@@ -2,6 +2,7 @@
 // database, read the run log.
 #pragma once
 
+#include <QFuture>
 #include <QString>
 #include <QWidget>
 
@@ -23,16 +24,19 @@ class frmPostSW : public QWidget {
 
 public:
     /// Opens the customer store; gives a store that is not open, with the reason, on failure.
+    /// Called on a thread of the pool, never the window's.
     using StoreOpener = std::function<std::unique_ptr<Customer::CustomerStore>()>;
 
-    /// Builds the window and runs Form_Load, which opens the store with `openStore`.
-    /// `programFolder` receives the parser's work file. The window starts maximised.
+    /// Builds the window and runs Form_Load, which starts opening the store with `openStore`
+    /// and returns at once. `programFolder` receives the parser's work file. The window starts
+    /// maximised.
     frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent = nullptr);
     ~frmPostSW() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
-    /// During a run, stops it after the notice in hand and closes once it has ended.
+    /// During a run, stops it after the notice in hand and closes once it has ended, with the
+    /// progress dialog up too.
     void closeEvent(QCloseEvent* event) override;
 
 private:
@@ -43,6 +47,7 @@ private:
     void Drive1_Change();
     void cmdParse_Click();
     void cmdAbout_Click();
+    void RunEnded();
 
     /// Points Dir1 at the current drive. A drive that cannot be read leaves Dir1 where it was,
     /// puts Drive1 back on the drive of Dir1's folder, and gives false.
@@ -50,8 +55,10 @@ private:
 
     const QString programFolder_;
     const StoreOpener openStore_;
-    std::unique_ptr<Customer::CustomerStore> store_;  // never null; may be a store that is not open
-    RunWatcher* run_ = nullptr;                       // the run that goes, if one does
+    // The store, open or not, once its opening is done; none while a run has it.
+    QFuture<std::unique_ptr<Customer::CustomerStore>> store_;
+    std::unique_ptr<RunInputs> inputs_;  // while a run goes
+    std::unique_ptr<RunWatcher> run_;    // the run that goes, if one does
     bool closeAfterRun_ = false;
 
     QPushButton* cmdAbout;
