@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 
@@ -20,99 +21,17 @@
 #include "customer/notopenstore.h"
 #include "store/schema.h"
 #include "store/schemastatements_p.h"
+#include "store/sqliteapi_p.h"
+#include "store/sqlitesearch_p.h"
 
 namespace Store {
 namespace {
 
 using namespace Customer;
+using namespace Sqlite;
 
 // How long a statement waits for another program's lock before it fails as busy.
 constexpr int kBusyTimeoutMs = 5000;
-
-// What the store reports after a failed call on `db`: the engine's extended code tells a taken
-// key from a refused row and from a lock held elsewhere.
-StoreStatus FailureOf(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db);
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    const QString engineCode = QStringLiteral("SQLite %1").arg(code);
-    StoreError kind = StoreError::Engine;
-    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        kind = StoreError::DuplicateKey;
-    } else if ((code & 0xff) == SQLITE_CONSTRAINT) {
-        kind = StoreError::RowRefused;
-    } else if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) {
-        kind = StoreError::Busy;
-    }
-    return StoreStatus::failure(kind, message, engineCode);
-}
-
-// The reason given when a database cannot be used at all: the engine's message and what was
-// being done.
-QString Described(sqlite3* db, const char* doing) {
-    return QString::fromUtf8(sqlite3_errmsg(db)) + u' ' + QLatin1String(doing);
-}
-
-// A prepared statement that is finalized with its owner.
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(statement_); }
-
-    bool prepare(sqlite3* db, const QString& sql) {
-        sqlite3_finalize(statement_);
-        statement_ = nullptr;
-        const QByteArray text = sql.toUtf8();
-        return sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement_, nullptr) ==
-               SQLITE_OK;
-    }
-    sqlite3_stmt* get() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-// A column's value as a generic layer would hand it over, so that a value of another type than
-// the field's (a table that another program filled) converts the same way.
-QVariant ColumnValue(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(statement, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(statement, column));
-        case SQLITE_BLOB:
-            return QVariant(
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
-                           sqlite3_column_bytes(statement, column)));
-        case SQLITE_NULL:
-            return QVariant();
-        default:
-            return QVariant(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                sqlite3_column_bytes(statement, column)));
-    }
-}
-
-FieldValue ReadValue(const CustomerField& field, const QVariant& value) {
-    switch (field.kind) {
-        case ValueKind::Copies:
-            return qint16(value.toInt());
-        case ValueKind::Amount:
-            return Currency{value.toLongLong()};
-        case ValueKind::Text:
-            break;
-    }
-    return value.toString();
-}
-
-QString ColumnList() {
-    QStringList names;
-    for (const CustomerField& field : kCustomerFields) {
-        names << QLatin1String(field.name);
-    }
-    return names.join(u',');
-}
 
 QString InsertStatement() {
     QStringList marks;
@@ -158,37 +77,61 @@ bool HasUniqueKey(sqlite3* db) {
     return false;
 }
 
+// Whether the last call failed for want of the files beside the database that reading takes
+// (its shared memory, a folder to make it in), not for what the file holds.
+bool CannotRead(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+}
+
+// The file as an SQLite URI, with `parameters` after it.
+QByteArray DatabaseUri(const QString& path, const char* parameters) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+               .toString(QUrl::FullyEncoded)
+               .toUtf8() +
+           parameters;
+}
+
 class SqliteStore final : public CustomerStore {
 public:
     ~SqliteStore() override {
         insert_.reset();
+        if (db_ != nullptr && sqlite3_db_readonly(db_, "main") == 0) {
+            emptyTheLog();
+        }
         sqlite3_close(db_);
     }
 
-    bool open(const QString& path, QString* error) {
-        // mode=rw opens an existing file only: the store never creates the database.
-        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                                   .toString(QUrl::FullyEncoded)
-                                   .toUtf8() +
-                               "?mode=rw";
-        if (sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK) {
-            *error = Described(db_, "Error opening database");
+    bool open(const QString& path, Access access, QString* error) {
+        if (access == Access::ReadWrite) {
+            // mode=rw opens an existing file only: the store never creates the database.
+            if (!connect(DatabaseUri(path, "?mode=rw"), SQLITE_OPEN_READWRITE, error)) {
+                return false;
+            }
+            // SQLite opens a file it may not write for reading, and only the first write
+            // would tell.
+            if (sqlite3_db_readonly(db_, "main") == 1) {
+                *error = QStringLiteral("the database %1 is read-only").arg(path);
+                return false;
+            }
+            return proveCustomerTable(error);
+        }
+        if (!connect(DatabaseUri(path, "?mode=ro"), SQLITE_OPEN_READONLY, error)) {
             return false;
         }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        insert_.emplace();
-        if (!insert_->prepare(db_, InsertStatement())) {
-            *error = QStringLiteral("not a customer database: %1")
-                         .arg(Described(db_, "Unable to execute statement"));
+        if (proveCustomerTable(error)) {
+            return true;
+        }
+        // Reading a write-ahead-log database takes its shared-memory file, which a read-only
+        // folder or mount cannot hold. Without a log, or with an empty one, the file alone is
+        // the whole database, so it is read as it stands.
+        if (!CannotRead(db_) || QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
             return false;
         }
-        if (!HasUniqueKey(db_)) {
-            *error = QStringLiteral("not a customer database: table Customer has no unique key");
-            return false;
-        }
-        return true;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return connect(DatabaseUri(path, "?mode=ro&immutable=1"), SQLITE_OPEN_READONLY, error) &&
+               proveCustomerTable(error);
     }
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
@@ -225,6 +168,14 @@ public:
     }
 
     BatchResult commitBatch() override {
+        // The customers view's search table takes the batch's rows in the same commit.
+        if (HasSearchTable(db_)) {
+            const StoreStatus searchable = CatchUpSearchTable(db_);
+            if (!searchable.ok()) {
+                rollbackBatch();
+                return {searchable, {}};
+            }
+        }
         // Every save that succeeded inserted its row: the engine reports a taken key at once.
         BatchResult result{execute("COMMIT"), std::vector<bool>(savesInBatch_, true)};
         if (!result.status.ok()) {
@@ -259,9 +210,7 @@ public:
         CustomerRow row;
         int stepped = SQLITE_DONE;
         while ((stepped = sqlite3_step(rows.get())) == SQLITE_ROW) {
-            for (size_t i = 0; i < row.size(); ++i) {
-                row[i] = ReadValue(kCustomerFields[i], ColumnValue(rows.get(), int(i)));
-            }
+            ReadRow(rows.get(), 0, row);
             if (!take(row)) {
                 return StoreStatus::success();
             }
@@ -295,6 +244,51 @@ private:
                 sqlite3_bind_int64(insert, position, std::get<Currency>(value).tenThousandths);
             }
         }
+    }
+
+    bool connect(const QByteArray& uri, int flags, QString* error) {
+        if (sqlite3_open_v2(uri.constData(), &db_, flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            *error = Described(db_, "Error opening database");
+            return false;
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        // The last connection to close would take the whole file for itself while it
+        // checkpoints and removes the log, and a reader starting then would be turned away;
+        // a writer empties the log without that lock instead (see emptyTheLog).
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return true;
+    }
+
+    // The insert statement is prepared once here, which also proves that the file is a
+    // customer database.
+    bool proveCustomerTable(QString* error) {
+        insert_.emplace();
+        if (!insert_->prepare(db_, InsertStatement())) {
+            // A file that cannot be read at all says nothing of what it holds.
+            *error = (CannotRead(db_) ? QStringLiteral("cannot read the database: %1")
+                                      : QStringLiteral("not a customer database: %1"))
+                         .arg(Described(db_, "Unable to execute statement"));
+            return false;
+        }
+        if (!HasUniqueKey(db_)) {
+            *error = QStringLiteral("not a customer database: table Customer has no unique key");
+            return false;
+        }
+        if (!RegisterSearchFunctions(db_)) {
+            *error = Described(db_, "Unable to register a function");
+            return false;
+        }
+        return true;
+    }
+
+    // Copies the log into the database file and cuts it to nothing, so that the file holds
+    // every row and the log costs no room; readers go on meanwhile, reading the file. A reader
+    // still on an older snapshot, or another writer, leaves the rest of the log for the next
+    // checkpoint, without a wait: the log is part of the database until then.
+    void emptyTheLog() {
+        sqlite3_busy_timeout(db_, 0);
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     }
 
     StoreStatus execute(const char* statement) {
@@ -338,15 +332,48 @@ bool WriteSchema(const QString& path, QString* error) {
     return written;
 }
 
+// A new empty file beside `target`, under a name of its own. QFile makes it with the mode that
+// the umask leaves of 0666, as the user expects of a new file (a temporary file would be 0600).
+bool ReserveNewFile(const QFileInfo& target, QFile& file) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        file.setFileName(target.absoluteDir().filePath(
+            QStringLiteral(".%1.%2.part")
+                .arg(target.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return true;
+        }
+        if (!file.exists()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// What a user types to make the database at `path`: a path with characters that a shell reads
+// is single-quoted, and one that starts with a dash comes after "--".
+QString MakeDatabaseCommand(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+,=-]+$"));
+    QString quoted = path;
+    if (!plain.match(path).hasMatch()) {
+        quoted = u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    }
+    return QStringLiteral("postsw-cli makedb ") +
+           (path.startsWith(u'-') ? QStringLiteral("-- ") : QString()) + quoted;
+}
+
 }  // namespace
 
-std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path) {
+std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path, Access access) {
     if (!QFileInfo(path).isFile()) {
-        return std::make_unique<NotOpenStore>(QStringLiteral("no database file %1").arg(path));
+        return std::make_unique<NotOpenStore>(
+            QStringLiteral("no database file %1; make one with: %2")
+                .arg(path, MakeDatabaseCommand(QDir::toNativeSeparators(path))));
     }
     auto store = std::make_unique<SqliteStore>();
     QString reason;
-    if (!store->open(path, &reason)) {
+    if (!store->open(path, access, &reason)) {
         return std::make_unique<NotOpenStore>(reason);
     }
     return store;
@@ -358,14 +385,12 @@ bool CreateSqliteDatabase(const QString& path, QString* error) {
         return false;
     }
     const QFileInfo target(path);
-    QTemporaryFile reserved(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!reserved.open()) {
+    QFile reserved;
+    if (!ReserveNewFile(target, reserved)) {
         *error = QStringLiteral("cannot make a file in %1: %2")
                      .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.errorString());
         return false;
     }
-    reserved.setAutoRemove(false);
     const QString temporary = reserved.fileName();
     reserved.close();
     if (!WriteSchema(temporary, error)) {

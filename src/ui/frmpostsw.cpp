@@ -35,8 +35,8 @@ const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
 
 }  // namespace
 
-frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent)
-    : QWidget(parent), programFolder_(programFolder), openStore_(std::move(openStore)) {
+frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent)
+    : QWidget(parent), workFolder_(workFolder), openStore_(std::move(openStore)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
     setPalette(FormPalette());
@@ -195,10 +195,9 @@ void frmPostSW::cmdParse_Click() {
     inputs_ = std::make_unique<RunInputs>(*this);
     run_ = std::make_unique<RunWatcher>(
         this, lblErrors, folder, std::move(store_), openStore_,
-        [folder, programFolder = programFolder_](Customer::CustomerStore& store,
-                                                 Posting::RunLogSink& log,
-                                                 Posting::RunProgress& progress) {
-            return Posting::PostFolder(folder, store, programFolder, log, {.progress = &progress});
+        [folder, workFolder = workFolder_](Customer::CustomerStore& store, Posting::RunLogSink& log,
+                                           Posting::RunProgress& progress) {
+            return Posting::PostFolder(folder, store, workFolder, log, {.progress = &progress});
         });
     // Queued, so that the watcher is never ended inside its dialog's own signal.
     connect(run_.get(), &RunWatcher::finished, this, &frmPostSW::RunEnded, Qt::QueuedConnection);

@@ -28,9 +28,9 @@ public:
     using StoreOpener = std::function<std::unique_ptr<Customer::CustomerStore>()>;
 
     /// Builds the window and runs Form_Load, which starts opening the store with `openStore`
-    /// and returns at once. `programFolder` receives the parser's work file. The window starts
+    /// and returns at once. `workFolder` receives the parser's work file. The window starts
     /// maximised.
-    frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent = nullptr);
+    frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent = nullptr);
     ~frmPostSW() override;
 
 protected:
@@ -53,7 +53,7 @@ private:
     /// puts Drive1 back on the drive of Dir1's folder, and gives false.
     bool FollowDrive();
 
-    const QString programFolder_;
+    const QString workFolder_;
     const StoreOpener openStore_;
     // The store, open or not, once its opening is done; none while a run has it.
     QFuture<std::unique_ptr<Customer::CustomerStore>> store_;

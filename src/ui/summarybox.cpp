@@ -4,7 +4,8 @@
 
 namespace {
 
-// The store's own reason names the location that was tried.
+// The store's own reason names the location that was tried and, for a database that is not
+// there, how to make one.
 QString StoreAdvice(const Customer::StoreStatus& store) {
     QString reason = store.message;
     if (!reason.endsWith(u'.') && !reason.endsWith(u'?') && !reason.endsWith(u'!')) {
@@ -12,8 +13,7 @@ QString StoreAdvice(const Customer::StoreStatus& store) {
     }
     return QStringLiteral(
                "The customer database cannot be opened: %1\n"
-               "If there is none yet, make one with postsw-cli makedb; to use "
-               "another, set its location in postsw.ini or POSTSW_DATABASE.")
+               "To use another, set its location in postsw.ini or POSTSW_DATABASE.")
         .arg(reason);
 }
 

@@ -110,10 +110,11 @@ private slots:
         QTest::newRow("unknown command")
             << QStringList{"list", "x"} << "unknown command list" << top;
         QTest::newRow("folder missing")
-            << QStringList{"post", "/no/such/folder"} << "cannot list the folder" << QString();
+            << QStringList{"post", "/no/such/folder"}
+            << "cannot list the folder /no/such/folder: No such file or directory" << QString();
         QTest::newRow("unknown option")
             << QStringList{"makedb", "--force", "x.mdb"} << "Unknown option 'force'"
-            << "Usage: postsw-cli makedb [options] LOCATION";
+            << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("too few") << QStringList{"copy", "a.mdb"} << "copy needs FROM TO"
                                  << "Usage: postsw-cli copy [options] FROM TO";
         QTest::newRow("too many") << QStringList{"post", "a", "b"} << "too many arguments" << post;
@@ -123,9 +124,12 @@ private slots:
             << QStringList{"--database", "", "post", "x"} << "--database needs a location" << top;
         QTest::newRow("database before makedb")
             << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database"
-            << "Usage: postsw-cli makedb [options] LOCATION";
+            << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("unknown format")
             << QStringList{"export", "--format", "xml"} << "unknown format xml"
+            << "Usage: postsw-cli export [options]";
+        QTest::newRow("byte-order mark on JSON")
+            << QStringList{"export", "--format", "json", "--bom"} << "--bom is for --format csv"
             << "Usage: postsw-cli export [options]";
         const QString watch = QStringLiteral("Usage: postsw-cli watch [options] FOLDER");
         QTest::newRow("quiet and progress") << QStringList{"post", "x", "--quiet", "--progress"}
@@ -135,7 +139,8 @@ private slots:
         QTest::newRow("rescan not a number") << QStringList{"watch", "--rescan", "soon", "x"}
                                              << "--rescan needs a whole number above 0" << watch;
         QTest::newRow("watch folder missing")
-            << QStringList{"watch", "/no/such/folder"} << "cannot list the folder" << QString();
+            << QStringList{"watch", "/no/such/folder"}
+            << "cannot list the folder /no/such/folder: No such file or directory" << QString();
     }
     void usageErrors() {
         QFETCH(QStringList, args);
@@ -167,7 +172,7 @@ private slots:
         QTest::newRow("post --help")
             << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] FOLDER";
         QTest::newRow("makedb --help")
-            << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] LOCATION";
+            << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("copy -h") << QStringList{"copy", "-h"}
                                  << "Usage: postsw-cli copy [options] FROM TO";
         QTest::newRow("export --help")

@@ -16,19 +16,16 @@
 #include "customer/customerstore.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-#include "support/pgtestserver.h"
-#endif
+#include "support/customerdatabases.h"
+#include "support/storerows.h"
 
 using namespace Customer;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
+using TestSupport::kSqlite;
 using TestSupport::ReadFile;
 
 namespace {
-
-const QString kSqlite = QStringLiteral("sqlite");
-const QString kPostgres = QStringLiteral("postgres");
 
 const QStringList kHeader{"Name",     "Compuserve_ID", "Company_name",    "Address1",
                           "Address2", "Address3",      "Country",         "Phone",
@@ -51,8 +48,8 @@ CustomerRow Row(const QString& registrationId) {
 }
 
 // Rows that try the CSV rules: quotes, commas and line breaks inside values, every start that a
-// spreadsheet takes for a formula, amounts of every width. Posted in this order, which is not
-// the order of their keys.
+// spreadsheet takes for a formula, with or without spaces before it, amounts of every width. Posted
+// in this order, which is not the order of their keys.
 std::vector<CustomerRow> CraftedRows() {
     CustomerRow quoting = Row(QStringLiteral("R9"));
     Set(quoting, "Name", QStringLiteral("Ann \"Nan\" O'Hara, Jr."));
@@ -79,6 +76,8 @@ std::vector<CustomerRow> CraftedRows() {
 
     CustomerRow extremes = Row(QStringLiteral("R5"));
     Set(extremes, "Name", QString());
+    Set(extremes, "Address1", QStringLiteral("   "));
+    Set(extremes, "Address2", QStringLiteral("   +1 555 1234"));
     Set(extremes, "Number_copies", qint16(32767));
     Set(extremes, "Fee", Currency{std::numeric_limits<qint64>::max()});
     Set(extremes, "Handling", Currency{std::numeric_limits<qint64>::min()});
@@ -92,35 +91,23 @@ QList<QStringList> CraftedCsvCells() {
          "a lone\rcarriage return", "tab\tinside, \"quoted\"", "Ünïcödé 東京 😀", "", "", "TAVIK",
          "R9", "1", "0.1234", "-0.0001"},
         {"'=HYPERLINK(\"http://x\",\"y\")", "'+1", "'-2+3", "'@SUM(A1:A9)", "'\tTab first",
-         "'\rCR first", " =blank first", "555=1234", "", "TAVIK", "R1", "-32768", "0.00", "0.001"},
-        {"", "", "", "", "", "", "", "", "", "TAVIK", "R5", "32767", "922337203685477.5807",
-         "-922337203685477.5808"},
+         "'\rCR first", "' =blank first", "555=1234", "", "TAVIK", "R1", "-32768", "0.00", "0.001"},
+        {"", "", "", "   ", "'   +1 555 1234", "", "", "", "", "TAVIK", "R5", "32767",
+         "922337203685477.5807", "-922337203685477.5808"},
     };
 }
 
-[[nodiscard]] bool SaveRows(const QString& location, const std::vector<CustomerRow>& rows) {
-    const auto store = Store::OpenCustomerStore(location);
-    if (!store->beginBatch().ok()) {
-        return false;
-    }
-    for (const CustomerRow& row : rows) {
-        if (!store->saveRow(row).ok()) {
-            return false;
-        }
-    }
-    return store->commitBatch().status.ok();
-}
-
-// The CSV file as Python's csv module reads it: a list of rows of cells, or nothing when Python
-// fails or the reader does.
-std::optional<QList<QStringList>> ReadCsvWithPython(const QString& path) {
+// The CSV file as Python's csv module reads it in `encoding`: a list of rows of cells, or nothing
+// when Python fails or the reader does.
+std::optional<QList<QStringList>> ReadCsvWithPython(const QString& path,
+                                                    const QString& encoding = "utf-8") {
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),
                   QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
                                  "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
-                  path});
+                  path, encoding});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         qWarning("python3: %s", python.readAllStandardError().constData());
         return std::nullopt;
@@ -167,55 +154,23 @@ QStringList FilesIn(const QString& folder) {
 class TestExportCommand : public QObject {
     Q_OBJECT
 
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-    TestSupport::PgTestServer server_;
-    int databases_ = 0;
-#endif
+    TestSupport::CustomerDatabases databases_;
 
     // A new customer database of `engine` that holds `rows`; empty when it cannot be made.
     QString newDatabase(const QString& engine, const CliProgram& cli,
                         const std::vector<CustomerRow>& rows) {
-        QString location = cli.folder().databasePath();
-        QString error;
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        if (engine == kPostgres) {
-            const QString name = QStringLiteral("export%1").arg(++databases_);
-            location = server_.socketUri(name);
-            if (!server_.createDatabase(name, &error)) {
-                qWarning("%s", qPrintable(error));
-                return QString();
-            }
-        }
-#endif
-        Q_UNUSED(engine);
-        if (!Store::CreateCustomerDatabase(location, &error)) {
-            qWarning("%s", qPrintable(error));
-            return QString();
-        }
-        return SaveRows(location, rows) ? location : QString();
-    }
-
-    static void addEngines() {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << kSqlite;
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        QTest::newRow("postgres") << kPostgres;
-#endif
+        return databases_.make(engine, cli.folder().databasePath(), rows);
     }
 
 private slots:
     void initTestCase() {
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
         QString error;
-        QVERIFY2(server_.start(&error), qPrintable(error));
-#endif
+        QVERIFY2(databases_.start(&error), qPrintable(error));
     }
 
     // RFC 4180 as a real CSV reader takes it, the formula rule included; the file holds what
     // stdout gets, and nothing else is left in its folder.
-    void csvReadsBackInPython_data() {
-        addEngines();
-    }
+    void csvReadsBackInPython_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void csvReadsBackInPython() {
         QFETCH(QString, engine);
         CliProgram cli;
@@ -245,9 +200,7 @@ private slots:
     }
 
     // One object per row with the 14 names as keys, the amounts as exact decimal strings.
-    void jsonLinesParseBack_data() {
-        addEngines();
-    }
+    void jsonLinesParseBack_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void jsonLinesParseBack() {
         QFETCH(QString, engine);
         CliProgram cli;
@@ -340,6 +293,23 @@ private slots:
         QCOMPARE(FilesIn(cli.folder().path()), before);
     }
 
+    // --bom starts the CSV with UTF-8's byte-order mark, for the spreadsheets that need one to
+    // see UTF-8, and a CSV reader that expects one reads the same rows.
+    void byteOrderMark() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(!newDatabase(kSqlite, cli, CraftedRows()).isEmpty());
+        const QString plain = cli.folder().path() + QStringLiteral("/plain.csv");
+        const QString marked = cli.folder().path() + QStringLiteral("/marked.csv");
+        QCOMPARE(cli.run({"export", "--output", plain}).exitCode, 0);
+        QCOMPARE(cli.run({"export", "--bom", "--output", marked}).exitCode, 0);
+        QCOMPARE(ReadFile(marked), "\xEF\xBB\xBF" + ReadFile(plain));
+        const std::optional<QList<QStringList>> rows = ReadCsvWithPython(marked, "utf-8-sig");
+        QVERIFY(rows);
+        QCOMPARE(rows->front(), kHeader);
+        QCOMPARE(rows->mid(1), CraftedCsvCells());
+    }
+
     // A file that is there is replaced when --output names it, with the whole export.
     void outputReplacesTheFileWhole() {
         CliProgram cli;
@@ -362,17 +332,7 @@ private slots:
         const QString database = newDatabase(kSqlite, cli, {});
         QVERIFY(!database.isEmpty());
         constexpr int kRows = 100000;
-        QProcess shell;
-        shell.start(
-            QStringLiteral("sqlite3"),
-            {database,
-             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
-                            "n WHERE i < %1) INSERT INTO Customer (Name, Registration_ID, "
-                            "Number_copies, Fee, Handling) SELECT 'N, ' || i, printf('R%06d', "
-                            "%1 - i), i % 100, i * 10000 + 1234, i % 100 * 100 FROM n")
-                 .arg(kRows)});
-        QVERIFY(shell.waitForFinished(120000));
-        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        QVERIFY(TestSupport::InsertNumberedRows(database, kRows));
 
         const QString csv = cli.folder().path() + QStringLiteral("/all.csv");
         QCOMPARE(cli.run({"export", "--output", csv}).exitCode, 0);

@@ -2,6 +2,7 @@
 // from other machines, a server that is down or goes away part way, passwords in the location,
 // the server's own notices, and copies between a file and a server. One server serves every
 // case; each case has databases of its own on it.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
+#include "support/pgbouncer.h"
 #include "support/pgtestserver.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
@@ -84,7 +86,7 @@ QSet<int> NoticeIds(const QList<RunLogEntry>& entries, RunLogEntry::Outcome outc
     QSet<int> ids;
     for (const RunLogEntry& entry : entries) {
         if (entry.outcome == outcome) {
-            ids.insert(NoticeId(entry.path));
+            ids.insert(NoticeId(entry.name));
         }
     }
     return ids;
@@ -129,6 +131,22 @@ private:
     bool down_ = false;
 };
 
+// Runs `sql` in the psql `session` and waits until it has run; false, with psql's messages,
+// when it fails.
+bool Run(QProcess& session, const QString& sql, QString* error) {
+    session.write((sql + QStringLiteral("\n\\echo done\n")).toUtf8());
+    QByteArray answer;
+    while (!answer.contains("done")) {
+        if (!session.waitForReadyRead(30000)) {
+            *error = QStringLiteral("the session did not answer: %1")
+                         .arg(QString::fromUtf8(session.readAllStandardError()));
+            return false;
+        }
+        answer += session.readAllStandardOutput();
+    }
+    return true;
+}
+
 // Holds every insert into "Customer" of one database at its start, whatever its rows, until
 // open() lets them all go at once: a trigger makes each insert take a shared lock that the
 // gate's own session holds exclusively.
@@ -148,18 +166,7 @@ public:
             !server.startSession(session_, database, error)) {
             return false;
         }
-        session_.write(
-            QStringLiteral("SELECT pg_advisory_lock(%1);\n\\echo held\n").arg(kLock).toUtf8());
-        QByteArray answer;
-        while (!answer.contains("held")) {
-            if (!session_.waitForReadyRead(30000)) {
-                *error = QStringLiteral("the gate's session did not answer: %1")
-                             .arg(QString::fromUtf8(session_.readAllStandardError()));
-                return false;
-            }
-            answer += session_.readAllStandardOutput();
-        }
-        return true;
+        return Run(session_, QStringLiteral("SELECT pg_advisory_lock(%1);").arg(kLock), error);
     }
 
     /// The inserts that wait at the gate now.
@@ -300,6 +307,222 @@ private slots:
         QCOMPARE(rows(database), 2000);
         // Whichever run counted last counted after every commit of both.
         QCOMPARE(lastTotal, 2000);
+    }
+
+    // Behind a pooler in transaction mode, the server connections go from client to client
+    // between transactions, so nothing that the program sets up on one may outlive its
+    // transaction: runs in a row, an export between them, and runs at once post every notice.
+    void behindAPoolerInTransactionMode() {
+        const QString database = databaseOf(customerDatabase());
+        PgBouncer pooler(*server_);
+        QString error;
+        QVERIFY2(pooler.start(QStringLiteral("transaction"), &error), qPrintable(error));
+        const QString uri = pooler.uri(database);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        const int perRun = 700;  // two batches
+        ProgramFolder folders[8];
+        for (int i = 0; i < 8; ++i) {
+            WriteNotices(folders[i].path(), perRun, i * perRun);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const CliResult posted = cli.run({"--database", uri, "post", folders[i].path()});
+            QCOMPARE(posted.exitCode, 0);
+            QCOMPARE(ParsedNames(posted.out).size(), perRun);
+            const CliResult exported = cli.run({"--database", uri, "export"});
+            QCOMPARE(exported.exitCode, 0);
+            QCOMPARE(exported.out.count(u'\n'), 1 + (i + 1) * perRun);
+        }
+        QProcess runs[6];
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(cli.start(runs[i], {"--database", uri, "post", folders[2 + i].path()}));
+        }
+        for (QProcess& run : runs) {
+            QVERIFY(run.waitForFinished(60000));
+            QCOMPARE(run.exitCode(), 0);
+            QCOMPARE(ParsedNames(QString::fromUtf8(run.readAllStandardOutput())).size(), perRun);
+        }
+        QCOMPARE(rows(database), 8 * perRun);
+    }
+
+    // A batch that meets a lock it may not wait for (the server's lock_timeout) is tried again
+    // after growing waits, so a lock held for several timeouts costs no notice. The lock is let
+    // go well before the waits run out, and well after tries without them would have.
+    void aHeldLockIsWaitedOut() {
+        const QString uri = customerDatabase();
+        const QString database = databaseOf(uri);
+        QString error;
+        QVERIFY2(server_->execute(
+                     database,
+                     QStringLiteral("ALTER DATABASE %1 SET lock_timeout = '40ms'").arg(database),
+                     &error),
+                 qPrintable(error));
+        QProcess holder;
+        QVERIFY2(server_->startSession(holder, database, &error), qPrintable(error));
+        QVERIFY2(Run(holder, "BEGIN; LOCK TABLE \"Customer\" IN ACCESS EXCLUSIVE MODE;", &error),
+                 qPrintable(error));
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 700);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        QProcess run;
+        QVERIFY(cli.start(run, {"--database", uri, "post", notices.path()}));
+        const QString waiting = QStringLiteral(
+            "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = "
+            "'\"Customer\"'::regclass AND database = (SELECT oid FROM pg_database WHERE "
+            "datname = current_database())");
+        QElapsedTimer clock;
+        clock.start();
+        while (server_->query(database, waiting) == QLatin1String("0")) {
+            QVERIFY2(clock.elapsed() < 30000 && run.state() != QProcess::NotRunning,
+                     "the run never waited for the lock");
+        }
+        QTest::qWait(250);
+        holder.write("COMMIT;\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+
+        QVERIFY(run.state() == QProcess::NotRunning || run.waitForFinished(60000));
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
+        QCOMPARE(ParsedNames(out).size(), 700);
+        QCOMPARE(rows(database), 700);
+    }
+
+    // One row that the server refuses for its own sake (a character that the database's
+    // encoding lacks, a name longer than a hand-made column takes) fails its own notice alone:
+    // every other notice of its batch is saved as if it were alone, the next run posts nothing
+    // new, and a copy passes over that row alone.
+    void aRefusedRowSpoilsOnlyItsOwnNotice_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a LATIN1 database")
+            << "LATIN1" << QString() << QByteArray("  Ann \xe2\x82\xac")
+            << "has no equivalent in encoding \"LATIN1\" (SQLSTATE 22P05)";
+        QTest::newRow("a varchar(40) column")
+            << "UTF8"
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Name\" TYPE varchar(40)"
+            << QByteArray("  ") + QByteArray(41, 'x')
+            << "value too long for type character varying(40) (SQLSTATE 22001)";
+    }
+    void aRefusedRowSpoilsOnlyItsOwnNotice() {
+        QFETCH(QString, encoding);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, reason);
+        const int count = 1200;
+        const int bad = 600;
+        ProgramFolder notices;
+        WriteNotices(notices.path(), count);
+        Notice refused = Notice().withId(QByteArray::number(bad));
+        refused.name = name;
+        const QString badFile =
+            QFileInfo(WriteFile(notices.path(), QStringLiteral("n00600.plx"), refused.bytes()))
+                .fileName();
+        QSet<int> good;
+        for (int id = 0; id < count; ++id) {
+            good.insert(id);
+        }
+        good.remove(bad);
+        const auto makeDatabase = [&] {
+            const QString database = QStringLiteral("faults%1").arg(++databases_);
+            QString error;
+            const bool made =
+                server_->execute(QStringLiteral("postgres"),
+                                 QStringLiteral("CREATE DATABASE %1 ENCODING '%2' LC_COLLATE 'C' "
+                                                "LC_CTYPE 'C' TEMPLATE template0")
+                                     .arg(database, encoding),
+                                 &error) &&
+                Store::CreateCustomerDatabase(server_->socketUri(database), &error) &&
+                (change.isEmpty() || server_->execute(database, change, &error));
+            if (!made) {
+                qWarning("%s", qPrintable(error));
+            }
+            return database;
+        };
+        const QString database = makeDatabase();
+        const QString uri = server_->socketUri(database);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+
+        const CliResult first = cli.run({"--database", uri, "post", notices.path()});
+        QCOMPARE(first.exitCode, 1);
+        QCOMPARE(FailedNames(first.out), QStringList{badFile.toUpper()});
+        QCOMPARE(NoticeIds(ParsedNames(first.out)), good);
+        QVERIFY2(first.err.contains(badFile + QStringLiteral(": row refused: ")) &&
+                     first.err.contains(reason),
+                 qPrintable(first.err.left(2000)));
+        QCOMPARE(registrationIds(database), good);
+        const CliResult second = cli.run({"--database", uri, "post", notices.path()});
+        QCOMPARE(second.exitCode, 1);
+        QCOMPARE(FailedNames(second.out), QStringList{badFile.toUpper()});
+        QVERIFY(second.out.endsWith(kSummary.arg(0).arg(count - 1)));
+
+        QVERIFY(cli.folder().makeDatabase());
+        QCOMPARE(cli.run({"post", notices.path()}).exitCode, 0);
+        const CliResult copied =
+            cli.run({"copy", cli.folder().databasePath(), server_->socketUri(makeDatabase())});
+        QCOMPARE(copied.exitCode, 1);
+        QCOMPARE(copied.out,
+                 QStringLiteral("Copied %1 new customers : %1 total customers\n").arg(count - 1));
+        QVERIFY2(copied.err.contains(QStringLiteral("1 customers were not copied")) &&
+                     copied.err.contains(reason),
+                 qPrintable(copied.err));
+    }
+
+    // A hand-made table "Customer" opens only when it keeps what is posted as it is: a column
+    // that would round an amount, or a unique index that would take a new customer for one
+    // posted before, is refused with a reason that names it, and every notice fails with it.
+    void aTableOfTheWrongShapeIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("amounts rounded to cents")
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Fee\" TYPE numeric(10,2)"
+            << "the column \"Fee\" of table \"Customer\" is numeric(10,2)";
+        QTest::newRow("a unique index on the name")
+            << "CREATE UNIQUE INDEX one_name ON \"Customer\" (\"Name\")"
+            << "the unique index \"one_name\" of table \"Customer\"";
+        QTest::newRow("a unique index on part of the key")
+            << "CREATE UNIQUE INDEX one_id ON \"Customer\" (lower(\"Registration_ID\"))"
+            << "the unique index \"one_id\"";
+        QTest::newRow("varchar, free decimals, a wider key and Posted as the primary key")
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Name\" TYPE varchar(200), "
+               "ALTER COLUMN \"Fee\" TYPE numeric, ADD PRIMARY KEY (\"Posted\"), "
+               "ADD UNIQUE (\"Program\", \"Registration_ID\", \"Compuserve_ID\", \"Name\")"
+            << QString();
+    }
+    void aTableOfTheWrongShapeIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        const QString uri = customerDatabase();
+        QString error;
+        QVERIFY2(server_->execute(databaseOf(uri), change, &error), qPrintable(error));
+        ProgramFolder notices;
+        Notice sameName = Notice().withId("2");
+        sameName.fee = "  0.0755";
+        WriteFile(notices.path(), QStringLiteral("a.plx"), Notice().withId("1").bytes());
+        WriteFile(notices.path(), QStringLiteral("b.plx"), sameName.bytes());
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        const CliResult posted = cli.run({"--database", uri, "post", notices.path()});
+        if (reason.isEmpty()) {
+            QCOMPARE(posted.exitCode, 0);
+            QVERIFY(posted.out.endsWith(kSummary.arg(2).arg(2)));
+            QCOMPARE(server_->query(databaseOf(uri),
+                                    QStringLiteral("SELECT \"Fee\" FROM \"Customer\" WHERE "
+                                                   "\"Registration_ID\" = '  2'")),
+                     QStringLiteral("0.0755"));
+            return;
+        }
+        QCOMPARE(posted.exitCode, 1);
+        QCOMPARE(FailedNames(posted.out), (QStringList{"A.PLX", "B.PLX"}));
+        QVERIFY2(posted.err.startsWith(QStringLiteral("postsw-cli: no customer database is open: "
+                                                      "not a customer database: ") +
+                                       reason),
+                 qPrintable(posted.err));
+        QCOMPARE(rows(databaseOf(uri)), 0);
     }
 
     void serverDownAtStartFailsEveryNotice() {

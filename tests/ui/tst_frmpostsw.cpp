@@ -115,9 +115,8 @@ QString Parsed(const QString& path) {
 QString Failed(const QString& path) {
     return "< < < ERROR PARSING " + path.toUpper() + " > > >";
 }
-const QString kMakeOne = QStringLiteral(
-    "If there is none yet, make one with postsw-cli makedb; to use another, set its location in "
-    "postsw.ini or POSTSW_DATABASE.");
+const QString kUseAnother =
+    QStringLiteral("To use another, set its location in postsw.ini or POSTSW_DATABASE.");
 
 QString Summary(int added, int total) {
     return QStringLiteral("Processed %1 new customers : %2 total customers").arg(added).arg(total);
@@ -576,12 +575,12 @@ void TestFrmPostSW::storeMissing() {
     Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
-    // The reason, with the location tried, and what to do are said once under the counts.
-    CheckSummaryBox(
-        w.post(folder_), Summary(0, 0),
-        folder_ + "/a.plx: no customer database is open: no database file " + empty.databasePath(),
-        "The customer database cannot be opened: no database file " + empty.databasePath() + ".\n" +
-            kMakeOne);
+    // The reason, with the location tried and what to do, is said once under the counts.
+    const QString reason = "no database file " + empty.databasePath() +
+                           "; make one with: postsw-cli makedb " + empty.databasePath();
+    CheckSummaryBox(w.post(folder_), Summary(0, 0),
+                    folder_ + "/a.plx: no customer database is open: " + reason,
+                    "The customer database cannot be opened: " + reason + ".\n" + kUseAnother);
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
 }
@@ -605,7 +604,7 @@ void TestFrmPostSW::serverDown() {
              qPrintable(box.informativeText));
     QVERIFY2(box.informativeText.contains("cannot connect to postgresql://poster:***@"),
              qPrintable(box.informativeText));
-    QVERIFY2(box.informativeText.endsWith(kMakeOne), qPrintable(box.informativeText));
+    QVERIFY2(box.informativeText.endsWith(kUseAnother), qPrintable(box.informativeText));
     for (const QString& shown : {box.text, box.informativeText, box.detailedText,
                                  w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
         QVERIFY2(!shown.contains(password), qPrintable(shown));
