@@ -13,7 +13,7 @@ _postsw_cli_options() {
         "") echo "--database --help -h --version" ;;
         post) echo "--database --dry-run --json --quiet --progress --help -h" ;;
         watch) echo "--database --settle --rescan --json --quiet --progress --help -h" ;;
-        export) echo "--database --format --output --help -h" ;;
+        export) echo "--database --format --bom --output --help -h" ;;
         find) echo "--database --format --help -h" ;;
         report) echo "--database --by --format --help -h" ;;
         where) echo "--database --help -h" ;;
