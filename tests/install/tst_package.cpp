@@ -2,6 +2,7 @@
 // machine with apt-get, checked by lintian, desktop-file-validate and appstreamcli, used by an
 // ordinary user with a home of the test's own, and purged, which leaves the user's data.
 // It installs a package, so it runs as root only (as CI does); it is skipped elsewhere.
+#include <QDir>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -25,9 +26,8 @@ namespace {
 const QString kPackage = QStringLiteral("postsw");
 const QString kCli = QStringLiteral("/usr/bin/postsw-cli");
 
-// The package tests of other builds on this machine install the same package; they are root's,
-// and so is the system's folder of locks.
-const QString kLockFile = QStringLiteral("/run/lock/postsw-package-test.lock");
+// The package tests of other builds on this machine install the same package.
+const QString kLockFile = QDir::tempPath() + QStringLiteral("/postsw-package-test.lock");
 constexpr int kLockWaitMs = 8 * 60 * 1000;
 
 bool IsInstalled() {
