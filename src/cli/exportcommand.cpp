@@ -3,8 +3,8 @@
 #include <QSaveFile>
 
 #include "cli/commands_p.h"
-#include "cli/exportformats_p.h"
 #include "customer/customerstore.h"
+#include "customer/rowformats.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -12,8 +12,8 @@ namespace {
 
 // The rows go out as the store hands them over, a few at a time, so that memory stays flat
 // however many customers there are.
-Customer::StoreStatus WriteRows(Customer::CustomerStore& store, const ExportFormat& format,
-                                QTextStream& out) {
+Customer::StoreStatus WriteRows(Customer::CustomerStore& store,
+                                const Customer::ExportFormat& format, QTextStream& out) {
     QString text;
     format.header(text);
     out << text;
@@ -46,7 +46,7 @@ int RunExport(const Invocation& invocation) {
     if (const auto done = parser.parse()) {
         return *done;
     }
-    const ExportFormat* format = FindExportFormat(parser.value(formatOption));
+    const Customer::ExportFormat* format = Customer::FindExportFormat(parser.value(formatOption));
     if (format == nullptr) {
         return parser.usageError(
             QStringLiteral("unknown format %1; csv or json").arg(parser.value(formatOption)));
