@@ -44,6 +44,8 @@ QTableView* NewTable(QWidget* parent, const QString& name) {
     table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     table->setWordWrap(false);
+    // Tab leaves the table, as it leaves every other control; the arrows go from cell to cell.
+    table->setTabKeyNavigation(false);
     table->verticalHeader()->hide();
     // Every row alike, so that the table never measures rows it does not show.
     table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -105,6 +107,11 @@ frmCustomers::frmCustomers(QueryOpener openQuery)
 
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("status"));
+
+    setTabOrder(search_, exportButton_);
+    setTabOrder(exportButton_, tabs_->tabBar());
+    setTabOrder(tabs_->tabBar(), table_);
+    setTabOrder(table_, byProgram_);
 
     auto* top = new QHBoxLayout;
     top->addWidget(search_, 1);
