@@ -29,7 +29,7 @@ void TextRow(QString& text, const CustomerRow& row) {
 
 void NoHeader(QString&) {}
 
-constexpr ExportFormat kTextFormat{"text", NoHeader, TextRow};
+constexpr ExportFormat kTextFormat{"text", NoHeader, TextRow, false};
 
 }  // namespace
 

@@ -12,9 +12,11 @@ namespace {
 using TextUtil::AppendJsonString;
 
 // A spreadsheet runs a cell that starts with one of these as a formula, which lets a notice's
-// text run commands on the machine of whoever opens the export.
+// text run commands on the machine of whoever opens the export. Spaces before it count for
+// nothing, since a spreadsheet that trims them on import sees the formula first.
 bool LooksLikeFormula(const QString& text) {
-    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+    const auto start = std::find_if(text.begin(), text.end(), [](QChar c) { return c != u' '; });
+    return start != text.end() && QStringView(u"=+-@\t\r").contains(*start);
 }
 
 void CsvHeader(QString& csv) {
@@ -75,8 +77,8 @@ void JsonRow(QString& json, const CustomerRow& row) {
 }
 
 constexpr ExportFormat kFormats[] = {
-    {"csv", CsvHeader, CsvRow},
-    {"json", JsonHeader, JsonRow},
+    {"csv", CsvHeader, CsvRow, true},
+    {"json", JsonHeader, JsonRow, false},
 };
 
 }  // namespace

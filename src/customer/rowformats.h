@@ -14,6 +14,8 @@ struct ExportFormat {
     void (*header)(QString& text);
     /// Appends one row, its line end included.
     void (*row)(QString& text, const CustomerRow& row);
+    /// Whether a byte-order mark may start it (--bom): CSV, for the spreadsheets that need one.
+    bool takesByteOrderMark;
 };
 
 /// Appends `value` as one CSV field of a customer's text: quoted where RFC 4180 needs it, with a

@@ -1,4 +1,4 @@
-#include "posting/noticelist_p.h"
+#include "posting/noticelist.h"
 
 #include <QDirIterator>
 #include <QStringDecoder>
@@ -6,6 +6,11 @@
 #ifdef Q_OS_UNIX
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#else
+#include <QFileInfo>
 #endif
 
 #include <algorithm>
@@ -73,6 +78,26 @@ bool ComesBefore(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+QString ListingFailure(const QString& folder) {
+#ifdef Q_OS_UNIX
+    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ::closedir(dir);
+    return QString();
+#else
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return QStringLiteral("No such file or directory");
+    }
+    if (!info.isDir()) {
+        return QStringLiteral("Not a directory");
+    }
+    return info.isReadable() ? QString() : QStringLiteral("Permission denied");
+#endif
+}
+
 NoticeList NoticeList::Of(const QString& folder) {
     NoticeList list;
 #ifdef Q_OS_UNIX
@@ -119,15 +144,6 @@ NoticeList NoticeList::Of(const QList<ListedName>& names) {
     }
     list.sort();
     return list;
-}
-
-QList<ListedName> NoticeList::listedNames() const {
-    QList<ListedName> names;
-    names.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i) {
-        names.push_back({name(i), decodable(i)});
-    }
-    return names;
 }
 
 QString NoticeList::name(qsizetype index) const {

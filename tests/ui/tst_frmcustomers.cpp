@@ -77,9 +77,9 @@ struct Windows {
     frmCustomers* openCustomers() {
         QTest::keyClick(&frm, Qt::Key_C, Qt::AltModifier);
         // An access key clicks its button after a moment, as a user sees it pressed.
-        QTest::qWaitFor([] { return frmCustomers::shown() != nullptr; });
+        const bool opened = QTest::qWaitFor([] { return frmCustomers::shown() != nullptr; });
         customers = frmCustomers::shown();
-        if (customers == nullptr || !QTest::qWaitForWindowActive(customers)) {
+        if (!opened || !QTest::qWaitForWindowActive(customers)) {
             qWarning("Alt+C opened no active Customers window");
             return nullptr;
         }

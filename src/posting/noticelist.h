@@ -17,6 +17,10 @@ struct ListedName {
     bool decodable = true;
 };
 
+/// Why `folder` cannot be listed, as the system says it ("Permission denied", "Not a
+/// directory", "No such file or directory"); empty when it can be.
+QString ListingFailure(const QString& folder);
+
 // Every name is held in one buffer of bytes, and the order as offsets into it: a folder of a
 // million notices lists in a few megabytes, where a text object per name took a hundred.
 class NoticeList {
@@ -28,9 +32,6 @@ public:
     static NoticeList Of(const QString& folder);
     /// `names` in the same order.
     static NoticeList Of(const QList<ListedName>& names);
-
-    /// Every name as a text, in order.
-    QList<ListedName> listedNames() const;
 
     qsizetype size() const { return starts_.size(); }
     bool isEmpty() const { return starts_.isEmpty(); }
