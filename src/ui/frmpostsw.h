@@ -16,8 +16,9 @@ class FolderList;
 class RunWatcher;
 
 namespace Customer {
+class CustomerQuery;
 class CustomerStore;
-}
+}  // namespace Customer
 
 class frmPostSW : public QWidget {
     Q_OBJECT
@@ -27,10 +28,15 @@ public:
     /// Called on a thread of the pool, never the window's.
     using StoreOpener = std::function<std::unique_ptr<Customer::CustomerStore>()>;
 
+    /// Opens the customers of the same database for the Customers window; gives a query that is
+    /// not open, with the reason, on failure.
+    using QueryOpener = std::function<std::unique_ptr<Customer::CustomerQuery>()>;
+
     /// Builds the window and runs Form_Load, which starts opening the store with `openStore`
     /// and returns at once. `workFolder` receives the parser's work file. The window starts
     /// maximised.
-    frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent = nullptr);
+    frmPostSW(const QString& workFolder, StoreOpener openStore, QueryOpener openQuery,
+              QWidget* parent = nullptr);
     ~frmPostSW() override;
 
 protected:
@@ -47,6 +53,7 @@ private:
     void Drive1_Change();
     void cmdParse_Click();
     void cmdAbout_Click();
+    void cmdCustomers_Click();
     void RunEnded();
 
     /// Points Dir1 at the current drive. A drive that cannot be read leaves Dir1 where it was,
@@ -55,6 +62,7 @@ private:
 
     const QString workFolder_;
     const StoreOpener openStore_;
+    const QueryOpener openQuery_;
     // The store, open or not, once its opening is done; none while a run has it.
     QFuture<std::unique_ptr<Customer::CustomerStore>> store_;
     std::unique_ptr<RunInputs> inputs_;  // while a run goes
@@ -66,4 +74,5 @@ private:
     DriveList* Drive1;
     QPushButton* cmdParse;
     QPlainTextEdit* lblErrors;
+    QPushButton* cmdCustomers;
 };
