@@ -72,7 +72,8 @@ class TestLayers : public QObject {
 
 private slots:
     void sourceTreeKeepsItsLayers() {
-        QCOMPARE(LayerBreaks(QStringLiteral(POSTSW_SOURCE_DIR "/src")), QStringList());
+        const QStringList breaks = LayerBreaks(QStringLiteral(POSTSW_SOURCE_DIR "/src"));
+        QVERIFY2(breaks.isEmpty(), qPrintable(breaks.join(u'\n')));
     }
 
     // One file planted in a tree of its own, with one include.
