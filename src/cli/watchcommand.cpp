@@ -65,12 +65,12 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        const Posting::RunSummary summary =
-            Posting::PostNotices(arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder),
-                                 console_, {false, &console_});
+        const Posting::RunSummary summary = Posting::PostNotices(
+            arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder), console_,
+            {false, &console_});
         console_.finish(summary);
         total_.add(summary);
-        if (store_->rowCount()) {
+        if (summary.countAfter) {
             watch_.watchForChange(arrivals.unposted());
         } else {
             // They may have failed because the database went away, not for what they hold.
@@ -80,7 +80,9 @@ public:
 
     /// Everything posted since the watch began, with the rows in the table now.
     Posting::RunSummary total() {
-        total_.countAfter = store_->rowCount().value_or(total_.countAfter);
+        if (const Customer::StoreResult<qint64> count = store_->rowCount()) {
+            total_.countAfter = *count;
+        }
         return total_;
     }
 
@@ -93,7 +95,7 @@ private:
         QString problem;
         if (!opened.ok()) {
             problem = opened.describe();
-        } else if (!store_->rowCount()) {
+        } else if (!store_->ping().ok()) {
             problem = QStringLiteral("the database does not answer");
         }
         if (!problem.isEmpty() && problem != lastProblem_) {
