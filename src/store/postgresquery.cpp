@@ -82,7 +82,7 @@ public:
     explicit PostgresQuery(const QString& uri) : session_(uri) {}
 
     StoreStatus open() {
-        StoreStatus status = session_.connect();
+        StoreStatus status = connect();
         if (!status.ok()) {
             return status;
         }
@@ -284,13 +284,23 @@ private:
         return true;
     }
 
+    // A search adds up every row that it finds at each key; the server may give it more of its
+    // cores than its default of two.
+    StoreStatus connect() {
+        StoreStatus status = session_.connect();
+        if (status.ok()) {
+            session_.exec("SET max_parallel_workers_per_gather = 4", {}, &status);
+        }
+        return status;
+    }
+
     PgResult exec(const QString& sql, const std::vector<QByteArray>& parameters,
                   StoreStatus* status) {
         // A connection that the server dropped while the window stood idle shows only when it
         // is used; every statement here can start over.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!session_.connected()) {
-                *status = session_.connect();
+                *status = connect();
                 if (!status->ok()) {
                     break;
                 }
