@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -447,6 +448,9 @@ int main(int argc, char* argv[]) {
     // The window is driven offscreen: a bench must not take over the desktop it runs on.
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The window remembers the folder it posted; the bench's folders stay out of the user's
+    // settings.
+    QStandardPaths::setTestModeEnabled(true);
     const QStringList args = app.arguments().mid(1);
     try {
         if (args.size() == 3 && args[0] == QLatin1String("--write-notices")) {
