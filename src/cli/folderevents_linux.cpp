@@ -20,7 +20,7 @@ constexpr uint32_t kFileEvents =
 constexpr uint32_t kFolderEvents = IN_DELETE_SELF | IN_MOVE_SELF;
 
 QString LimitReached(const char* limit) {
-    return QStringLiteral("the system's limit of %1 is reached").arg(QLatin1String(limit));
+    return QStringLiteral("the limit of %1 is reached").arg(QLatin1String(limit));
 }
 
 }  // namespace
@@ -49,8 +49,9 @@ bool FolderEvents::listen() {
         host.fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
         if (host.fd < 0) {
             problem_ = errno == EMFILE ? LimitReached(
-                                             "inotify instances (fs.inotify.max_user_"
-                                             "instances)")
+                                             "inotify instances "
+                                             "(fs.inotify.max_user_instances) or of "
+                                             "open files")
                                        : QString::fromLocal8Bit(std::strerror(errno));
             return false;
         }
@@ -103,8 +104,9 @@ bool FolderEvents::listen() {
     host.watch = ::inotify_add_watch(host.fd, QFile::encodeName(folder_).constData(),
                                      kFileEvents | kFolderEvents | IN_ONLYDIR);
     if (host.watch < 0) {
-        problem_ = errno == ENOSPC ? LimitReached("inotify watches (fs.inotify.max_user_watches)")
-                                   : QString::fromLocal8Bit(std::strerror(errno));
+        problem_ = errno == ENOSPC
+                       ? LimitReached("the system's inotify watches (fs.inotify.max_user_watches)")
+                       : QString::fromLocal8Bit(std::strerror(errno));
         return false;
     }
     problem_.clear();

@@ -128,10 +128,23 @@ void FolderWatch::scan() {
         return;
     }
     const Posting::NoticeList names = Posting::NoticeList::Of(folder_);
-    if (names.isEmpty() && !Posting::ListingFailure(folder_).isEmpty()) {
-        folderGone();
-        return;
+    if (names.isEmpty()) {
+        if (!QFileInfo(folder_).isDir()) {
+            folderGone();
+            return;
+        }
+        // A folder that cannot be listed for now (no permission, no file descriptor left)
+        // keeps what is known of its files until it can be.
+        const QString failure = Posting::ListingFailure(folder_);
+        if (!failure.isEmpty()) {
+            if (failure != unlisted_) {
+                unlisted_ = failure;
+                emit said(QStringLiteral("cannot list the folder %1: %2").arg(folder_, failure));
+            }
+            return;
+        }
     }
+    unlisted_.clear();
     QHash<QString, FileState> listed;
     listed.reserve(names.size());
     QList<Posting::ListedName> unreadable;

@@ -74,7 +74,8 @@ private:
     QTimer lookForFolder_;
     QElapsedTimer clock_;
     bool gone_ = false;
-    QString unheard_;  // why the host cannot tell of arrivals, once said
+    QString unheard_;   // why the host cannot tell of arrivals, once said
+    QString unlisted_;  // why the folder could not be listed at the last rescan, once said
     QStringList retrying_;
     QHash<QString, FileState> handled_;  // the state each file was in when it was last posted
     QHash<QString, Settling> settling_;
