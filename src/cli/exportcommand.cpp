@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "cli/commands_p.h"
-#include "cli/exportformats_p.h"
 #include "cli/outputfile_p.h"
 #include "customer/customerstore.h"
+#include "customer/rowformats.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -19,8 +19,8 @@ struct Exported {
 
 // The rows go out as the store hands them over, a few at a time, so that memory stays flat
 // however many customers there are.
-Exported WriteRows(Customer::CustomerStore& store, const ExportFormat& format, bool byteOrderMark,
-                   const std::function<bool(const QString&)>& write) {
+Exported WriteRows(Customer::CustomerStore& store, const Customer::ExportFormat& format,
+                   bool byteOrderMark, const std::function<bool(const QString&)>& write) {
     Exported exported;
     QString text;
     if (byteOrderMark) {
@@ -66,7 +66,7 @@ int RunExport(const Invocation& invocation) {
     if (const auto done = parser.parse()) {
         return *done;
     }
-    const ExportFormat* format = FindExportFormat(parser.value(formatOption));
+    const Customer::ExportFormat* format = Customer::FindExportFormat(parser.value(formatOption));
     if (format == nullptr) {
         return parser.usageError(
             QStringLiteral("unknown format %1; csv or json").arg(parser.value(formatOption)));

@@ -1,8 +1,8 @@
 // postsw-cli find: the customers whose texts hold a search text, as the Customers window's
 // search finds them, newest first.
 #include "cli/commands_p.h"
-#include "cli/exportformats_p.h"
 #include "customer/customerquery.h"
+#include "customer/rowformats.h"
 #include "textutil/controlchars.h"
 
 namespace Cli {

@@ -193,9 +193,19 @@ void FolderWatch::checkSettling() {
     if (settling_.isEmpty()) {
         settleTick_.stop();
     }
-    if (!still.isEmpty()) {
-        emit settled(Posting::NoticeList::Of(still));
+    if (still.isEmpty()) {
+        return;
     }
+    // The notices that wait for the database go along: if it answers for one, it does for all.
+    for (const QString& name : std::exchange(retrying_, {})) {
+        const FileState state = stateOf(name);
+        if (state.size >= 0 && !settling_.contains(name) && !handled_.contains(name)) {
+            still.push_back({name});
+            handled_.insert(name, state);
+        }
+    }
+    retry_.stop();
+    emit settled(Posting::NoticeList::Of(still));
 }
 
 void FolderWatch::listen() {

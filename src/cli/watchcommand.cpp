@@ -111,7 +111,10 @@ public:
         if (waiting > 0) {
             say(log.reason());
             watch_.retryLater(log.names());
-        } else {
+        } else if (!lastProblem_.isEmpty()) {
+            // So that whoever reads the log can tell that the outage ended.
+            invocation_.console.report(
+                QStringLiteral("the database answers again; the notices that waited are posted"));
             lastProblem_.clear();
         }
     }

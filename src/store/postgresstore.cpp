@@ -18,6 +18,7 @@
 #include "customer/notopenstore.h"
 #include "store/pgrows_p.h"
 #include "store/pgsession_p.h"
+#include "store/postgrestable_p.h"
 #include "store/schema.h"
 #include "store/schemastatements_p.h"
 
@@ -82,22 +83,6 @@ QString InsertStatement(bool recordsPostingOrder) {
                "AS posted FROM %2 ORDER BY postsw_order) AS numbered %3")
         .arg(columns, rows, keyOrder);
 }
-
-// Whether the table has every field and a unique key over fields of the row; and whether it has
-// the column that records the order of posting, numbered by a sequence.
-constexpr char kTableCheck[] =
-    "SELECT (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = c.oid AND a.attnum > 0"
-    "        AND NOT a.attisdropped AND a.attname = ANY ($1::text[])),"
-    "       EXISTS (SELECT 1 FROM pg_index i WHERE i.indrelid = c.oid AND i.indisunique"
-    "               AND i.indpred IS NULL AND 0 <> ALL (i.indkey::int2[])"
-    "               AND NOT EXISTS (SELECT 1 FROM unnest(i.indkey::int2[]) k"
-    "                               JOIN pg_attribute a ON a.attrelid = c.oid AND a.attnum = k"
-    "                               WHERE a.attname <> ALL ($1::text[]))),"
-    "       CASE WHEN EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = c.oid"
-    "                         AND a.attname = 'Posted' AND NOT a.attisdropped)"
-    "            THEN pg_get_serial_sequence('\"Customer\"', 'Posted') IS NOT NULL"
-    "            ELSE false END"
-    "  FROM pg_class c WHERE c.oid = to_regclass('\"Customer\"')";
 
 // A text array literal: every element quoted, with backslashes and quotes escaped.
 void AppendElement(QByteArray& array, const QByteArray& element) {
@@ -233,34 +218,11 @@ public:
 
 private:
     StoreStatus checkTable() {
-        StoreStatus status;
-        QByteArray names;
-        for (const CustomerField& field : kCustomerFields) {
-            AppendElement(names, field.name);
+        const StoreStatus checked = CheckCustomerTable(session_, &hasPostingOrder_);
+        if (checked.ok()) {
+            insertSql_ = InsertStatement(hasPostingOrder_).toUtf8();
         }
-        names += '}';
-        const PgResult check = session_.exec(kTableCheck, {names}, &status);
-        if (!status.ok()) {
-            return status;
-        }
-        const QString notCustomer = QStringLiteral("not a customer database: ");
-        if (PQntuples(check.get()) == 0) {
-            return StoreStatus::failure(StoreError::NotOpen,
-                                        notCustomer + QStringLiteral("no table \"Customer\""));
-        }
-        if (QByteArray(PQgetvalue(check.get(), 0, 0)).toInt() != int(kCustomerFields.size())) {
-            return StoreStatus::failure(
-                StoreError::NotOpen,
-                notCustomer + QStringLiteral("table \"Customer\" lacks some of the fields"));
-        }
-        if (PQgetvalue(check.get(), 0, 1)[0] != 't') {
-            return StoreStatus::failure(
-                StoreError::NotOpen,
-                notCustomer + QStringLiteral("table \"Customer\" has no unique key"));
-        }
-        hasPostingOrder_ = PQgetvalue(check.get(), 0, 2)[0] == 't';
-        insertSql_ = InsertStatement(hasPostingOrder_).toUtf8();
-        return StoreStatus::success();
+        return checked;
     }
 
     bool ensureConnected(StoreStatus* status) {

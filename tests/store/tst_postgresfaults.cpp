@@ -472,6 +472,59 @@ private slots:
                  qPrintable(copied.err));
     }
 
+    // A hand-made table "Customer" opens only when it keeps what is posted as it is: a column
+    // that would round an amount, or a unique index that would take a new customer for one
+    // posted before, is refused with a reason that names it, and every notice fails with it.
+    void aTableOfTheWrongShapeIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("amounts rounded to cents")
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Fee\" TYPE numeric(10,2)"
+            << "the column \"Fee\" of table \"Customer\" is numeric(10,2)";
+        QTest::newRow("a unique index on the name")
+            << "CREATE UNIQUE INDEX one_name ON \"Customer\" (\"Name\")"
+            << "the unique index \"one_name\" of table \"Customer\"";
+        QTest::newRow("a unique index on part of the key")
+            << "CREATE UNIQUE INDEX one_id ON \"Customer\" (lower(\"Registration_ID\"))"
+            << "the unique index \"one_id\"";
+        QTest::newRow("varchar, free decimals, a wider key and Posted as the primary key")
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Name\" TYPE varchar(200), "
+               "ALTER COLUMN \"Fee\" TYPE numeric, ADD PRIMARY KEY (\"Posted\"), "
+               "ADD UNIQUE (\"Program\", \"Registration_ID\", \"Compuserve_ID\", \"Name\")"
+            << QString();
+    }
+    void aTableOfTheWrongShapeIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        const QString uri = customerDatabase();
+        QString error;
+        QVERIFY2(server_->execute(databaseOf(uri), change, &error), qPrintable(error));
+        ProgramFolder notices;
+        Notice sameName = Notice().withId("2");
+        sameName.fee = "  0.0755";
+        WriteFile(notices.path(), QStringLiteral("a.plx"), Notice().withId("1").bytes());
+        WriteFile(notices.path(), QStringLiteral("b.plx"), sameName.bytes());
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        const CliResult posted = cli.run({"--database", uri, "post", notices.path()});
+        if (reason.isEmpty()) {
+            QCOMPARE(posted.exitCode, 0);
+            QVERIFY(posted.out.endsWith(kSummary.arg(2).arg(2)));
+            QCOMPARE(server_->query(databaseOf(uri),
+                                    QStringLiteral("SELECT \"Fee\" FROM \"Customer\" WHERE "
+                                                   "\"Registration_ID\" = '  2'")),
+                     QStringLiteral("0.0755"));
+            return;
+        }
+        QCOMPARE(posted.exitCode, 1);
+        QCOMPARE(FailedNames(posted.out), (QStringList{"A.PLX", "B.PLX"}));
+        QVERIFY2(posted.err.startsWith(QStringLiteral("postsw-cli: no customer database is open: "
+                                                      "not a customer database: ") +
+                                       reason),
+                 qPrintable(posted.err));
+        QCOMPARE(rows(databaseOf(uri)), 0);
+    }
+
     void serverDownAtStartFailsEveryNotice() {
         const QString uri = customerDatabase();
         ProgramFolder notices;

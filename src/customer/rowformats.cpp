@@ -1,17 +1,15 @@
-#include "cli/exportformats_p.h"
+#include "customer/rowformats.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "cli/jsontext_p.h"
+#include "textutil/jsontext.h"
 
-namespace Cli {
+namespace Customer {
 namespace {
 
-using Customer::Currency;
-using Customer::CustomerRow;
-using Customer::kCustomerFields;
+using TextUtil::AppendJsonString;
 
 // A spreadsheet runs a cell that starts with one of these as a formula, which lets a notice's
 // text run commands on the machine of whoever opens the export. Spaces before it count for
@@ -111,4 +109,4 @@ const ExportFormat* FindExportFormat(QStringView name) {
     return found == std::end(kFormats) ? nullptr : found;
 }
 
-}  // namespace Cli
+}  // namespace Customer
