@@ -20,9 +20,10 @@ namespace Bench {
 
 WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programFolder) {
     WindowRunResult result;
-    frmPostSW window(programFolder, [path = Store::DefaultDatabasePath(programFolder)] {
-        return Store::OpenCustomerStore(path);
-    });
+    const QString path = Store::DefaultDatabasePath(programFolder);
+    frmPostSW window(
+        programFolder, [path] { return Store::OpenCustomerStore(path); },
+        [path] { return Store::OpenCustomerQuery(path); });
     auto* post = window.findChild<QPushButton*>(QStringLiteral("cmdParse"));
     auto* folders = window.findChild<FolderList*>(QStringLiteral("Dir1"));
     auto* logBox = window.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));

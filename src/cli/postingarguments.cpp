@@ -1,6 +1,6 @@
 #include "cli/postingarguments_p.h"
 
-#include <QFileInfo>
+#include "posting/noticelist.h"
 
 namespace Cli {
 
@@ -29,9 +29,10 @@ std::optional<PostingChoices> PostingArguments::read(const CommandParser& parser
     }
     PostingChoices choices;
     choices.folder = parser.arguments().constFirst();
-    const QFileInfo folder(choices.folder);
-    if (!folder.isDir() || !folder.isReadable()) {
-        console.report(QStringLiteral("cannot list the folder ") + choices.folder);
+    const QString listingFailure = Posting::ListingFailure(choices.folder);
+    if (!listingFailure.isEmpty()) {
+        console.report(
+            QStringLiteral("cannot list the folder %1: %2").arg(choices.folder, listingFailure));
         return std::nullopt;
     }
     choices.json = parser.isSet(json_);

@@ -170,17 +170,19 @@ int RunWatch(const Invocation& invocation) {
 
     QEventLoop loop;
     QTimer signalCheck;
+    // A watch whose lines cannot be written would post on unseen, so it ends as on a signal.
+    const auto ended = [&] { return stop.requested() || invocation.console.outputFailed(); };
     QObject::connect(&signalCheck, &QTimer::timeout, &loop, [&] {
-        if (stop.requested()) {
+        if (ended()) {
             loop.quit();
         }
     });
     signalCheck.start(kSignalCheckMs);
-    if (!stop.requested()) {
+    if (!ended()) {
         loop.exec();
     }
     console.finish(poster.total());
-    return stop.exitStatus();
+    return stop.requested() ? stop.exitStatus() : kExitSomeFailed;
 }
 
 }  // namespace Cli

@@ -23,6 +23,7 @@
 #include "ui/folderlist_p.h"
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
+#include "ui/frmcustomers_p.h"
 #include "ui/logboxsink_p.h"
 #include "ui/programicon_p.h"
 #include "ui/runwatcher_p.h"
@@ -35,8 +36,12 @@ const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
 
 }  // namespace
 
-frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent)
-    : QWidget(parent), workFolder_(workFolder), openStore_(std::move(openStore)) {
+frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QueryOpener openQuery,
+                     QWidget* parent)
+    : QWidget(parent),
+      workFolder_(workFolder),
+      openStore_(std::move(openStore)),
+      openQuery_(std::move(openQuery)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
     setPalette(FormPalette());
@@ -72,9 +77,14 @@ frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* 
     lblErrors->setTabChangesFocus(true);
     lblErrors->setAccessibleName(QStringLiteral("Run log"));
 
-    for (QWidget* control : {static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(Dir1),
-                             static_cast<QWidget*>(Drive1), static_cast<QWidget*>(cmdParse),
-                             static_cast<QWidget*>(lblErrors)}) {
+    cmdCustomers = new QPushButton(QStringLiteral("&Customers"), this);
+    cmdCustomers->setObjectName(QStringLiteral("cmdCustomers"));
+    cmdCustomers->setGeometry(TwipsRect(6285, 360, 1530, 375));
+
+    for (QWidget* control :
+         {static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(Dir1),
+          static_cast<QWidget*>(Drive1), static_cast<QWidget*>(cmdParse),
+          static_cast<QWidget*>(lblErrors), static_cast<QWidget*>(cmdCustomers)}) {
         FocusMark::Attach(control);
     }
 
@@ -82,11 +92,13 @@ frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* 
     setTabOrder(Drive1, Dir1);
     setTabOrder(Dir1, cmdAbout);
     setTabOrder(cmdAbout, lblErrors);
+    setTabOrder(lblErrors, cmdCustomers);
     cmdParse->setFocus();
 
     connect(Drive1, &DriveList::driveChanged, this, &frmPostSW::Drive1_Change);
     connect(cmdParse, &QPushButton::clicked, this, &frmPostSW::cmdParse_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmPostSW::cmdAbout_Click);
+    connect(cmdCustomers, &QPushButton::clicked, this, &frmPostSW::cmdCustomers_Click);
 
     // The restored rectangle; its size is taken as the client area's, since the frame that the
     // window manager adds is not known before the window is shown.
@@ -210,6 +222,10 @@ void frmPostSW::cmdParse_Click() {
         failures = log.failures();
     }
     QApplication::restoreOverrideCursor();
+    // An open Customers window shows the new rows, keeping its search and order.
+    if (frmCustomers* customers = frmCustomers::shown()) {
+        customers->refresh();
+    }
     if (std::exchange(closeAfterRun_, false)) {
         close();
         return;
@@ -224,6 +240,10 @@ void frmPostSW::cmdParse_Click() {
         box.setDetailedText(failures.join(u'\n'));
     }
     box.exec();
+}
+
+void frmPostSW::cmdCustomers_Click() {
+    frmCustomers::showCustomers(openQuery_);
 }
 
 void frmPostSW::cmdAbout_Click() {

@@ -15,8 +15,9 @@ class FolderList;
 class RunWatcher;
 
 namespace Customer {
+class CustomerQuery;
 class CustomerStore;
-}
+}  // namespace Customer
 
 class frmPostSW : public QWidget {
     Q_OBJECT
@@ -25,9 +26,14 @@ public:
     /// Opens the customer store; gives a store that is not open, with the reason, on failure.
     using StoreOpener = std::function<std::unique_ptr<Customer::CustomerStore>()>;
 
+    /// Opens the customers of the same database for the Customers window; gives a query that is
+    /// not open, with the reason, on failure.
+    using QueryOpener = std::function<std::unique_ptr<Customer::CustomerQuery>()>;
+
     /// Builds the window and runs Form_Load, which opens the store with `openStore`.
     /// `workFolder` receives the parser's work file. The window starts maximised.
-    frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent = nullptr);
+    frmPostSW(const QString& workFolder, StoreOpener openStore, QueryOpener openQuery,
+              QWidget* parent = nullptr);
     ~frmPostSW() override;
 
 protected:
@@ -43,6 +49,7 @@ private:
     void Drive1_Change();
     void cmdParse_Click();
     void cmdAbout_Click();
+    void cmdCustomers_Click();
 
     /// Points Dir1 at the current drive. A drive that cannot be read leaves Dir1 where it was,
     /// puts Drive1 back on the drive of Dir1's folder, and gives false.
@@ -50,6 +57,7 @@ private:
 
     const QString workFolder_;
     const StoreOpener openStore_;
+    const QueryOpener openQuery_;
     std::unique_ptr<Customer::CustomerStore> store_;  // never null; may be a store that is not open
     RunWatcher* run_ = nullptr;                       // the run that goes, if one does
     bool closeAfterRun_ = false;
@@ -59,4 +67,5 @@ private:
     DriveList* Drive1;
     QPushButton* cmdParse;
     QPlainTextEdit* lblErrors;
+    QPushButton* cmdCustomers;
 };

@@ -89,6 +89,23 @@ private slots:
         }
     }
 
+    void filesAreWhereDebianLooks_data() {
+        QTest::addColumn<QString>("path");
+        for (const char* path :
+             {"/usr/bin/postsw", "/usr/bin/postsw-cli", "/usr/share/man/man1/postsw.1.gz",
+              "/usr/share/man/man1/postsw-cli.1.gz",
+              "/usr/share/bash-completion/completions/postsw-cli",
+              "/usr/share/icons/hicolor/scalable/apps/postsw.svg",
+              "/usr/share/icons/hicolor/256x256/apps/postsw.png", "/usr/share/doc/postsw/copyright",
+              "/usr/share/doc/postsw/README.md"}) {
+            QTest::newRow(path) << QString::fromLatin1(path);
+        }
+    }
+    void filesAreWhereDebianLooks() {
+        QFETCH(QString, path);
+        QVERIFY(QFileInfo(path).isFile());
+    }
+
     void checkersFindNoFault_data() {
         QTest::addColumn<QStringList>("command");
         QTest::newRow("lintian") << QStringList{"lintian", "--fail-on", "error",

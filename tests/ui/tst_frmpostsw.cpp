@@ -23,6 +23,7 @@
 #include <optional>
 
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 #include "support/doubleclick.h"
 #include "support/messageboxcatcher.h"
@@ -54,7 +55,9 @@ struct Window {
     explicit Window(const TestSupport::ProgramFolder& program)
         : Window(program.path(), program.storeOpener()) {}
     Window(const QString& programFolder, frmPostSW::StoreOpener openStore)
-        : frm(programFolder, std::move(openStore)) {
+        : frm(programFolder, std::move(openStore), [programFolder] {
+              return Store::OpenCustomerQuery(Store::DefaultDatabasePath(programFolder));
+          }) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
@@ -62,7 +65,8 @@ struct Window {
         Drive1 = frm.findChild<DriveList*>(QStringLiteral("Drive1"));
         Dir1 = frm.findChild<FolderList*>(QStringLiteral("Dir1"));
         lblErrors = frm.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));
-        QVERIFY(cmdParse && cmdAbout && Drive1 && Dir1 && lblErrors);
+        cmdCustomers = frm.findChild<QPushButton*>(QStringLiteral("cmdCustomers"));
+        QVERIFY(cmdParse && cmdAbout && Drive1 && Dir1 && lblErrors && cmdCustomers);
     }
 
     /// Presses "&Post to Database" and closes the summary box once it shows; gives what it showed.
@@ -103,6 +107,7 @@ struct Window {
     DriveList* Drive1 = nullptr;
     FolderList* Dir1 = nullptr;
     QPlainTextEdit* lblErrors = nullptr;
+    QPushButton* cmdCustomers = nullptr;
 };
 
 QString Parsed(const QString& path) {
@@ -287,6 +292,7 @@ void TestFrmPostSW::layout_data() {
     QTest::newRow("Drive1") << "Drive1" << 2 << QRect(32, 24, 229, 21) << "";
     QTest::newRow("cmdParse") << "cmdParse" << 3 << QRect(536, 24, 105, 25) << "&Post to Database";
     QTest::newRow("lblErrors") << "lblErrors" << 4 << QRect(288, 72, 473, 467) << "";
+    QTest::newRow("cmdCustomers") << "cmdCustomers" << 5 << QRect(419, 24, 102, 25) << "&Customers";
 }
 
 void TestFrmPostSW::layout() {
@@ -297,7 +303,7 @@ void TestFrmPostSW::layout() {
 
     Window w(*program_);
     const auto controls = w.frm.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 5);
+    QCOMPARE(controls.size(), 6);
     QWidget* control = controls[order];
     QCOMPARE(control->objectName(), name);
     QCOMPARE(control->geometry(), geometry);
@@ -329,8 +335,8 @@ void TestFrmPostSW::window() {
 
 void TestFrmPostSW::tabOrder() {
     Window w(*program_);
-    const QList<QWidget*> order = {w.cmdParse, w.Drive1,    w.Dir1,
-                                   w.cmdAbout, w.lblErrors, w.cmdParse};
+    const QList<QWidget*> order = {w.cmdParse,  w.Drive1,       w.Dir1,    w.cmdAbout,
+                                   w.lblErrors, w.cmdCustomers, w.cmdParse};
     QCOMPARE(QApplication::focusWidget(), order.first());
     for (int i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -366,7 +372,8 @@ struct DesktopPalette {
 
 void TestFrmPostSW::formColoursWhateverTheDesktop_data() {
     QTest::addColumn<QString>("control");
-    for (const char* name : {"cmdAbout", "Dir1", "Drive1", "cmdParse", "lblErrors"}) {
+    for (const char* name :
+         {"cmdAbout", "Dir1", "Drive1", "cmdParse", "lblErrors", "cmdCustomers"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -434,6 +441,8 @@ void TestFrmPostSW::accessibleNames_data() {
                               << "Post to Database";
     QTest::newRow("cmdAbout") << "cmdAbout"
                               << "About";
+    QTest::newRow("cmdCustomers") << "cmdCustomers"
+                                  << "Customers";
 }
 
 // What a screen reader reads out for each control and for the window.
@@ -465,7 +474,8 @@ bool FocusDrawn(const QImage& window, const QWidget* control) {
 // The focus can be seen on whichever control has it, and on that one only.
 void TestFrmPostSW::focusIsDrawn() {
     Window w(*program_);
-    const QList<QWidget*> order = {w.cmdParse, w.Drive1, w.Dir1, w.cmdAbout, w.lblErrors};
+    const QList<QWidget*> order = {w.cmdParse, w.Drive1,    w.Dir1,
+                                   w.cmdAbout, w.lblErrors, w.cmdCustomers};
     for (QWidget* focused : order) {
         if (focused != order.first()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -908,6 +918,7 @@ void TestFrmPostSW::frames_data() {
     QTest::newRow("Drive1") << QRect(QPoint(29, 21), QPoint(263, 47));
     QTest::newRow("cmdParse") << QRect(QPoint(533, 21), QPoint(643, 51));
     QTest::newRow("lblErrors") << QRect(QPoint(285, 69), QPoint(763, 541));
+    QTest::newRow("cmdCustomers") << QRect(QPoint(416, 21), QPoint(523, 51));
 }
 
 void TestFrmPostSW::frames() {
