@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "customersview.h"
+
 namespace Bench {
 
 /// Whether the run over `notices` is also made through the window.
@@ -41,6 +43,18 @@ struct SizeFigures {
     qint64 jsonExportNs = 0;
     qint64 exportPeakBytes = -1;  // of the CSV export
 };
+
+// The Customers window over `customers` rows on one engine: the medians of the repetitions of
+// each figure of ViewFigures.
+struct ViewSizeFigures {
+    QString engine;  // "file" or "server"
+    int customers = 0;
+    int repetitions = 0;
+    ViewFigures figures;
+};
+
+/// The Customers window's table and its targets, in Markdown.
+QString ViewReport(const QList<ViewSizeFigures>& views);
 
 /// The whole report in Markdown. `idlePeakBytes` is the peak of a process that opens the store
 /// and makes no run, which every run's peak starts from; `dataFolder` is where the notices were.

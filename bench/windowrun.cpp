@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -40,14 +41,14 @@ WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programF
     // progress dialog and for the summary box, which ends the measurement. A timer of 0 ms
     // would keep the window's thread busy and take a core from the run.
     std::chrono::steady_clock::time_point start;
+    QEventLoop untilClosed;
     QTimer closer;
     closer.setInterval(1);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (qobject_cast<QProgressDialog*>(modal) != nullptr && modal->isVisible()) {
+        if (auto* dialog = window.findChild<QProgressDialog*>(); dialog && dialog->isVisible()) {
             result.dialogShown = true;
         }
-        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) {
             return;
         }
@@ -62,11 +63,13 @@ WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programF
         if (box->isVisible()) {
             box->reject();
         }
+        untilClosed.quit();
     });
     closer.start();
     start = std::chrono::steady_clock::now();
+    // The click starts the run and returns; the run ends with the summary box.
     QTest::mouseClick(post, Qt::LeftButton);
-    closer.stop();
+    untilClosed.exec();
     const QString log = logBox->toPlainText();
     result.logLines = log.isEmpty() ? 0 : log.count(u'\n') + 1;
     return result;

@@ -4,13 +4,15 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
+#include <QSettings>
 #include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -24,15 +26,17 @@
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
 #include "ui/frmcustomers_p.h"
-#include "ui/logboxsink_p.h"
 #include "ui/programicon_p.h"
 #include "ui/runwatcher_p.h"
+#include "ui/summarybox_p.h"
 #include "ui/twips_p.h"
 
 namespace {
 
 const char* const kDefaultDrive = "c:\\";
 const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
+// The folder posted last, among the user's settings.
+const char* const kLastFolderKey = "window/lastFolder";
 
 }  // namespace
 
@@ -128,8 +132,9 @@ void frmPostSW::closeEvent(QCloseEvent* event) {
 }
 
 void frmPostSW::Form_Load() {
-    // Nothing here may stop the window from opening, so every failure is passed over silently.
-    store_ = openStore_();
+    // Nothing here may stop the window from opening, so every failure is passed over silently;
+    // nor may a server that does not answer, so the store is opened off the window's thread.
+    store_ = QtConcurrent::run(openStore_);
 
     {
         // The change handler would tell the user about a drive that cannot be read; the load
@@ -141,6 +146,19 @@ void frmPostSW::Form_Load() {
         }
     }
     Dir1->setPath(QString::fromLatin1(kDefaultFolder));
+    OpenLastFolder();
+}
+
+void frmPostSW::OpenLastFolder() {
+    // Started from a notice folder, or on the default one, the window stays there.
+    if (QDirIterator(Dir1->path(), {QStringLiteral("*.plx")}, QDir::Files).hasNext()) {
+        return;
+    }
+    const QString last = QSettings().value(QLatin1String(kLastFolderKey)).toString();
+    if (!last.isEmpty() && Dir1->setPath(last)) {
+        const QSignalBlocker blocker(Drive1);
+        Drive1->setDriveOf(last);
+    }
 }
 
 void frmPostSW::Form_Paint() {
@@ -203,25 +221,23 @@ void frmPostSW::cmdParse_Click() {
                                  .arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // A database that was made or mended since the last try is taken up now.
-    if (!store_->openStatus().ok()) {
-        store_ = openStore_();
-    }
-    lblErrors->clear();
-    Posting::RunSummary summary;
-    QStringList failures;
-    {
-        const RunInputs inputs(*this);
-        LogBoxSink log(lblErrors);
-        RunWatcher watcher(this, log);
-        const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
-        summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
-            return Posting::PostFolder(folder, *store_, workFolder_, sink, {.progress = &progress});
+    QSettings().setValue(QLatin1String(kLastFolderKey), folder);
+    inputs_ = std::make_unique<RunInputs>(*this);
+    run_ = std::make_unique<RunWatcher>(
+        this, lblErrors, folder, std::move(store_), openStore_,
+        [folder, workFolder = workFolder_](Customer::CustomerStore& store, Posting::RunLogSink& log,
+                                           Posting::RunProgress& progress) {
+            return Posting::PostFolder(folder, store, workFolder, log, {.progress = &progress});
         });
-        failures = log.failures();
-    }
-    QApplication::restoreOverrideCursor();
+    // Queued, so that the watcher is never ended inside its dialog's own signal.
+    connect(run_.get(), &RunWatcher::finished, this, &frmPostSW::RunEnded, Qt::QueuedConnection);
+}
+
+void frmPostSW::RunEnded() {
+    store_ = run_->takeStore();
+    const RunOutcome outcome = run_->outcome();
+    run_.reset();
+    inputs_.reset();
     // An open Customers window shows the new rows, keeping its search and order.
     if (frmCustomers* customers = frmCustomers::shown()) {
         customers->refresh();
@@ -230,16 +246,7 @@ void frmPostSW::cmdParse_Click() {
         close();
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
-                    QMessageBox::Ok, this);
-    if (!failures.isEmpty()) {
-        const Customer::StoreStatus opened = store_->openStatus();
-        if (!opened.ok()) {
-            failures.prepend(opened.describe());
-        }
-        box.setDetailedText(failures.join(u'\n'));
-    }
-    box.exec();
+    ShowSummaryBox(this, outcome);
 }
 
 void frmPostSW::cmdCustomers_Click() {

@@ -3,7 +3,6 @@
 // ordinary user with a home of the test's own, and purged, which leaves the user's data.
 // It installs a package, so it runs as root only (as CI does); it is skipped elsewhere.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>

@@ -3,20 +3,26 @@
 // frames on its surface.
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyleFactory>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -116,16 +122,22 @@ QString Parsed(const QString& path) {
 QString Failed(const QString& path) {
     return "< < < ERROR PARSING " + path.toUpper() + " > > >";
 }
+const QString kUseAnother =
+    QStringLiteral("To use another, set its location in postsw.ini or POSTSW_DATABASE.");
+
 QString Summary(int added, int total) {
     return QStringLiteral("Processed %1 new customers : %2 total customers").arg(added).arg(total);
 }
 
+// A run whose notices all went in shows the box as it always did; one where some failed, or the
+// database could not be opened, shows the warning icon.
 void CheckSummaryBox(const SeenMessageBox& box, const QString& text,
-                     const QString& details = QString()) {
+                     const QString& details = QString(), const QString& under = QString()) {
     QCOMPARE(box.title, QStringLiteral("PROCESSING COMPLETE"));
-    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.icon, details.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.text, text);
+    QCOMPARE(box.informativeText, under);
     QCOMPARE(box.detailedText, details);
     QVERIFY(!box.overrideCursorActive);
     QVERIFY(!QApplication::activeModalWidget());
@@ -171,8 +183,24 @@ protected:
 };
 
 QProgressDialog* ShownProgressDialog() {
-    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(window); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// The close that the window manager's close button and Alt+F4 send to the window.
+void CloseAsTheWindowManagerDoes(QWidget& window) {
+    QCloseEvent close;
+    QApplication::sendEvent(window.windowHandle(), &close);
+}
+
+QString StoppedNote(int left) {
+    return QStringLiteral(
+               "The run was stopped with %1 notices left; posting the folder again posts them.")
+        .arg(left);
 }
 
 // The inputs that start a run or change what it posts, and the log box's typing.
@@ -228,6 +256,7 @@ private slots:
     void secondRunAddsNothing();
     void storeMissing();
     void serverDown();
+    void silentServerFreezesNothing();
     void databaseMadeWhileTheWindowIsOpen();
     void failuresAreExplainedInTheDetails();
     void folderRemovedBeforeTheRun();
@@ -239,6 +268,7 @@ private slots:
     void closingDuringARun();
     void aNameCannotFakeALine();
     void startsOnTheCurrentDirectory();
+    void opensTheFolderPostedLast();
     void drivePickMovesFolderList();
     void unreadableDriveKeepsFolder();
     void highlightVersusDoubleClick_data();
@@ -262,6 +292,8 @@ private:
 };
 
 void TestFrmPostSW::initTestCase() {
+    // The folder the window posted last goes among the settings of a test location.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Base, Qt::white);
@@ -269,6 +301,7 @@ void TestFrmPostSW::initTestCase() {
 }
 
 void TestFrmPostSW::init() {
+    QSettings().clear();
     saveDelay_ = std::chrono::microseconds(0);
     program_ = std::make_unique<TestSupport::ProgramFolder>();
     QVERIFY(program_->makeDatabase());
@@ -558,10 +591,12 @@ void TestFrmPostSW::storeMissing() {
     Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
-    const QString reason = "no customer database is open: no database file " +
-                           empty.databasePath() + "; make one with: postsw-cli makedb " +
-                           empty.databasePath();
-    CheckSummaryBox(w.post(folder_), Summary(0, 0), reason + "\n" + folder_ + "/a.plx: " + reason);
+    // The reason, with the location tried and what to do, is said once under the counts.
+    const QString reason = "no database file " + empty.databasePath() +
+                           "; make one with: postsw-cli makedb " + empty.databasePath();
+    CheckSummaryBox(w.post(folder_), Summary(0, 0),
+                    folder_ + "/a.plx: no customer database is open: " + reason,
+                    "The customer database cannot be opened: " + reason + ".\n" + kUseAnother);
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
 }
@@ -580,12 +615,68 @@ void TestFrmPostSW::serverDown() {
     const SeenMessageBox box = w.post(folder_);
     QCOMPARE(box.text, Summary(0, 0));
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
-    QVERIFY2(box.detailedText.contains("cannot connect to postgresql://poster:***@"),
-             qPrintable(box.detailedText));
-    for (const QString& shown :
-         {box.text, box.detailedText, w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY2(box.informativeText.startsWith("The customer database cannot be opened: "),
+             qPrintable(box.informativeText));
+    QVERIFY2(box.informativeText.contains("cannot connect to postgresql://poster:***@"),
+             qPrintable(box.informativeText));
+    QVERIFY2(box.informativeText.endsWith(kUseAnother), qPrintable(box.informativeText));
+    for (const QString& shown : {box.text, box.informativeText, box.detailedText,
+                                 w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
         QVERIFY2(!shown.contains(password), qPrintable(shown));
     }
+}
+
+// A server that takes the connection and never answers: the window is up while the connection
+// waits; a run waits for it with the dialog up, whose Cancel ends the run at once; and a close
+// while the next run waits closes the window. The connection attempt goes on off the window's
+// thread until the server's time is up.
+void TestFrmPostSW::silentServerFreezesNothing() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString uri =
+        QStringLiteral("postgresql://127.0.0.1:%1/x?connect_timeout=8").arg(silent.serverPort());
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    std::atomic<int> opened{0};
+    {
+        Window w(program_->path(), [uri, &opened] {
+            auto store = Store::OpenCustomerStore(uri);
+            ++opened;
+            return store;
+        });
+        QCOMPARE(opened.load(), 0);
+        QVERIFY(w.Dir1->setPath(folder_));
+
+        QString label;
+        DuringRun cancel([&] {
+            QProgressDialog* dialog = ShownProgressDialog();
+            if (dialog == nullptr) {
+                return false;
+            }
+            label = dialog->labelText();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            return true;
+        });
+        const SeenMessageBox stopped = w.post();
+        QCOMPARE(opened.load(), 0);
+        QCOMPARE(label, "Opening the customer database...\n" + folder_);
+        CheckSummaryBox(stopped, Summary(0, 0), {},
+                        "The run was stopped while it waited for the customer database; no notice "
+                        "was posted. Posting the folder again posts them.");
+        QCOMPARE(w.log(), QStringList());
+        QVERIFY(!QApplication::overrideCursor());
+
+        const ShownDialogs shown;
+        w.press();
+        QTRY_VERIFY(ShownProgressDialog());
+        QVERIFY(!QApplication::activeModalWidget());
+        CloseAsTheWindowManagerDoes(w.frm);
+        QTRY_VERIFY(!w.frm.isVisible());
+        QCOMPARE(opened.load(), 0);
+        QCOMPARE(shown.messageBoxes, 0);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(opened.load(), 1);
 }
 
 // The run opens the database when the window could not: no restart is needed.
@@ -593,6 +684,8 @@ void TestFrmPostSW::databaseMadeWhileTheWindowIsOpen() {
     TestSupport::ProgramFolder later;
     WriteFile(folder_, "a.plx", Notice().bytes());
     Window w(later);
+    // The window's own try, off its thread, is over before the database is made.
+    QThreadPool::globalInstance()->waitForDone();
     QVERIFY(later.makeDatabase());
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
@@ -644,7 +737,8 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
     std::optional<Inputs> inputsAtFirstTurn;
     std::optional<Inputs> inputsUnderDialog;
     QString label, cancelText, countText;
-    Qt::WindowModality modality = Qt::NonModal;
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    QWidget* modalUnderDialog = &w.frm;
     QWidget* dialogParent = nullptr;
     Qt::CursorShape cursorUnderDialog = Qt::ArrowCursor;
     int doneAtStop = 0;
@@ -664,6 +758,7 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
             inputsUnderDialog = InputsOf(w);
             label = dialog->labelText();
             modality = dialog->windowModality();
+            modalUnderDialog = QApplication::activeModalWidget();
             dialogParent = dialog->parentWidget();
         }
         // Two batches committed and on view before the stop.
@@ -691,10 +786,12 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
     QVERIFY2(during.finished(), "the run ended before it could be stopped");
     QCOMPARE(inputsAtFirstTurn, kRunning);
     QCOMPARE(inputsUnderDialog, kRunning);
-    QCOMPARE(label, QStringLiteral("Posting notices..."));
+    QCOMPARE(label, "Posting notices...\n" + folder_);
     QCOMPARE(cancelText, QStringLiteral("Cancel"));
     QCOMPARE(countText, QStringLiteral("%1 of %2").arg(doneAtStop).arg(kNotices));
-    QCOMPARE(modality, Qt::WindowModal);
+    // Nothing blocks the window, so that the window manager's close reaches it.
+    QCOMPARE(modality, Qt::NonModal);
+    QCOMPARE(modalUnderDialog, nullptr);
     QCOMPARE(dialogParent, &w.frm);
     QCOMPARE(cursorUnderDialog, Qt::BusyCursor);
 
@@ -704,7 +801,7 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
                             .arg(kept)
                             .arg(linesAtStop)
                             .arg(doneAtStop)));
-    CheckSummaryBox(stopped, Summary(kept, kept));
+    CheckSummaryBox(stopped, Summary(kept, kept), {}, StoppedNote(kNotices - kept));
     QCOMPARE(w.log(), ParsedLines(folder_, 0, kept));
     QCOMPARE(TestSupport::RegistrationIds(*program_->openStore()), Ids(0, kept));
     QVERIFY(!QFileInfo::exists(Posting::WorkFilePath(program_->path())));
@@ -758,14 +855,15 @@ void TestFrmPostSW::closingDuringARun() {
         if (underDialog && ShownProgressDialog() == nullptr) {
             return false;
         }
-        closedAtOnce = w.frm.close();
+        CloseAsTheWindowManagerDoes(w.frm);
+        closedAtOnce = !w.frm.isVisible();
         return true;
     });
     const ShownDialogs shown;
     w.press();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.frm.isVisible(), kLongRunMs);
     QVERIFY2(during.finished(), "the run ended before the window could be closed");
     QVERIFY(!closedAtOnce);
-    QVERIFY(!w.frm.isVisible());
     QCOMPARE(shown.messageBoxes, 0);
     QCOMPARE(shown.progressDialogs, underDialog ? 1 : 0);
     QVERIFY(!QApplication::overrideCursor());
@@ -808,6 +906,34 @@ void TestFrmPostSW::startsOnTheCurrentDirectory() {
         QCOMPARE(w.Dir1->path(), folder_);
         QCOMPARE(w.Drive1->drive(), QStorageInfo(folder_).rootPath());
         CheckSummaryBox(w.post(Trigger::AltP), Summary(1, 1));
+    }
+    QVERIFY(QDir::setCurrent(before));
+}
+
+// Started away from any notices, the window opens the folder it posted last; started from a
+// folder of notices, it opens that one, as ever.
+void TestFrmPostSW::opensTheFolderPostedLast() {
+    const QString posted = folder_ + "/posted";
+    const QString elsewhere = folder_ + "/elsewhere";
+    WriteFile(posted, "a.plx", Notice().bytes());
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), elsewhere);
+        CheckSummaryBox(w.post(posted), Summary(1, 1));
+    }
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), posted);
+        QCOMPARE(w.Drive1->drive(), QStorageInfo(posted).rootPath());
+        QCOMPARE(w.Dir1->toolTip(), QDir::toNativeSeparators(posted));
+    }
+    WriteFile(elsewhere, "b.plx", Notice().withId("R-2").bytes());
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), elsewhere);
     }
     QVERIFY(QDir::setCurrent(before));
 }
