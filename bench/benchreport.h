@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "customersview.h"
+
 namespace Bench {
 
 /// Whether the run over `notices` is also made through the window.
@@ -46,6 +48,18 @@ struct SizeFigures {
     qint64 watchDelayNs = -1;  // -1: not measured at this size
     qint64 watchCpuNs = -1;
 };
+
+// The Customers window over `customers` rows on one engine: the medians of the repetitions of
+// each figure of ViewFigures.
+struct ViewSizeFigures {
+    QString engine;  // "file" or "server"
+    int customers = 0;
+    int repetitions = 0;
+    ViewFigures figures;
+};
+
+/// The Customers window's table and its targets, in Markdown.
+QString ViewReport(const QList<ViewSizeFigures>& views);
 
 /// The whole report in Markdown. `idlePeakBytes` is the peak of a process that opens the store
 /// and makes no run, which every run's peak starts from; `dataFolder` is where the notices were.

@@ -121,7 +121,9 @@ public:
 
     /// Everything posted since the watch began, with the rows in the table now.
     Posting::RunSummary total() {
-        total_.countAfter = store_->rowCount().value_or(total_.countAfter);
+        if (const Customer::StoreResult<qint64> count = store_->rowCount()) {
+            total_.countAfter = *count;
+        }
         return total_;
     }
 
@@ -134,7 +136,7 @@ private:
         QString problem;
         if (!opened.ok()) {
             problem = opened.describe();
-        } else if (!store_->rowCount()) {
+        } else if (!store_->ping().ok()) {
             problem = QStringLiteral("the database does not answer");
         }
         if (problem.isEmpty()) {

@@ -292,6 +292,68 @@ private slots:
         QCOMPARE(totals.customers, 1);
     }
 
+    // Enough rows that the sums are added up in parts: they come out as the database's own SQL
+    // adds them, with and without a search.
+    void sumsOfManyRowsAreWhatSqlSays_data() {
+        TestSupport::CustomerDatabases::addEngineRows();
+    }
+    void sumsOfManyRowsAreWhatSqlSays() {
+        QFETCH(QString, engine);
+        TestSupport::ProgramFolder folder;
+        const QString location = databases_.make(engine, folder.databasePath(), {});
+        QVERIFY(!location.isEmpty());
+        const bool server = engine == kPostgres;
+        const QString amount = server ? QStringLiteral("(%1) / 10000.0") : QStringLiteral("%1");
+        const QString fill =
+            QStringLiteral(
+                "INSERT INTO \"Customer\" (\"Name\", \"Registration_ID\", \"Number_copies\", "
+                "\"Fee\", \"Handling\") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                "FROM n WHERE i < 250000) SELECT '  Name ' || i, 'R' || i, i %% 5 - 1, %1, %2 FROM "
+                "n")
+                .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                .arg(amount.arg(QStringLiteral("(i * 7919) % 1000003 - 3")),
+                     amount.arg(QStringLiteral("i % 13")));
+        const QString sums = QStringLiteral(
+            "SELECT count(*), sum(\"Number_copies\"), sum(\"Fee\"), sum(\"Handling\") FROM "
+            "\"Customer\"");
+        const QString found = QStringLiteral(" WHERE \"Name\" LIKE '%77%'");
+        QString all;
+        QString some;
+        if (engine == kSqlite) {
+            QVERIFY(TestSupport::ExecuteOnFile(location, {fill}));
+            all = TestSupport::QueryOnFile(location, sums);
+            some = TestSupport::QueryOnFile(location, sums + found);
+        }
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+        if (server) {
+            const QString database = QUrl(location).path().mid(1);
+            QString error;
+            QVERIFY2(databases_.server().execute(database, fill, &error), qPrintable(error));
+            all = databases_.server().query(database, sums);
+            some = databases_.server().query(database, sums + found);
+        }
+#endif
+        const auto asSql = [&](const CustomerTotals& totals) {
+            const auto decimal = [&](Currency amount) {
+                const qint64 magnitude = std::abs(amount.tenThousandths);
+                return server ? (amount.tenThousandths < 0 ? QStringLiteral("-") : QString()) +
+                                    QString::number(magnitude / 10000) + u'.' +
+                                    QString::number(magnitude % 10000).rightJustified(4, u'0')
+                              : QString::number(amount.tenThousandths);
+            };
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(totals.customers)
+                .arg(totals.copies)
+                .arg(decimal(totals.fee), decimal(totals.handling));
+        };
+        const auto query = Store::OpenCustomerQuery(location);
+        CustomerTotals totals;
+        QVERIFY(query->totals(QString(), &totals).ok());
+        QCOMPARE(asSql(totals), all);
+        QVERIFY(query->totals(QStringLiteral("77"), &totals).ok());
+        QCOMPARE(asSql(totals), some);
+    }
+
     void locationWithoutCustomersSaysWhy() {
         TestSupport::ProgramFolder folder;
         const auto missing = Store::OpenCustomerQuery(folder.databasePath());
