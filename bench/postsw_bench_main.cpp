@@ -28,6 +28,7 @@
 #include "store/storefactory.h"
 #include "support/pgbouncer.h"
 #include "support/pgtestserver.h"
+#include "watchbench.h"
 #include "windowrun.h"
 
 namespace {
@@ -312,6 +313,16 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
         figures.poolerNewRunNs = Median(poolerNewRuns);
         figures.poolerAgainRunNs = Median(poolerAgainRuns);
         figures.refusingRunNs = Median(refusingRuns);
+    }
+
+    if (notices == Bench::kWatchNotices) {
+        const Bench::WatchResult watched =
+            Bench::TimeWatchArrivals(data, notices, scratch.newProgramFolder());
+        if (!watched.posted) {
+            Fail(QStringLiteral("the watch over %1 did not post every arrival").arg(data));
+        }
+        figures.watchDelayNs = watched.medianDelayNs;
+        figures.watchCpuNs = watched.cpuPerArrivalNs;
     }
 
     const QString program = scratch.newProgramFolder();

@@ -133,15 +133,26 @@ public:
         return status;
     }
 
-    std::optional<qint64> rowCount() override {
+    StoreResult<qint64> rowCount() override {
         // Finished at once: an unfinished read keeps its snapshot and makes the next write fail
         // without waiting.
         Statement count;
         if (!count.prepare(db_, QStringLiteral("SELECT count(*) FROM Customer")) ||
             sqlite3_step(count.get()) != SQLITE_ROW) {
-            return std::nullopt;
+            return FailureOf(db_);
         }
         return qint64(sqlite3_column_int64(count.get(), 0));
+    }
+
+    StoreStatus ping() override {
+        // Preparing reads the file's schema, so a file that is no longer a customer database
+        // fails here; with no row asked for, none is read.
+        Statement probe;
+        if (!probe.prepare(db_, QStringLiteral("SELECT 1 FROM Customer LIMIT 0")) ||
+            sqlite3_step(probe.get()) != SQLITE_DONE) {
+            return FailureOf(db_);
+        }
+        return StoreStatus::success();
     }
 
     StoreStatus beginBatch() override {
