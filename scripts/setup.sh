@@ -16,6 +16,7 @@ run_packages=(
     libgl-dev   # Qt's GUI module looks for OpenGL's headers at configure time
     libpq-dev   # the PostgreSQL client library that the customer store links
     libsqlite3-dev  # SQLite's C API, which the database file store talks to
+    libgmime-3.0-dev  # GMime: the MIME structure, transfer encodings and charsets of mail
 )
 test_packages=(
     sqlite3             # the tests play another program with the sqlite3 shell

@@ -7,6 +7,9 @@
 
 namespace Posting {
 
+/// Notices are short mail messages; anything longer is not one.
+inline constexpr qint64 kMaxNoticeBytes = 32767;
+
 // What reading one notice file came to.
 struct NoticeRead {
     QByteArray bytes;  // the whole file; empty for a file that is gone
