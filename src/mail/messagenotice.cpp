@@ -2,26 +2,16 @@
 
 #include <gmime/gmime.h>
 
+#include "mail/messagenotice_p.h"
+
 #include <deque>
-#include <memory>
 #include <mutex>
+#include <optional>
 
 #include "posting/noticereader.h"
 
 namespace Mail {
 namespace {
-
-template <typename T>
-struct GObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-void InitGMime() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 bool IsPlainText(GMimeObject* object) {
     return GMIME_IS_PART(object) &&
@@ -121,19 +111,17 @@ private:
 
 }  // namespace
 
-void ReadMessageNotice(std::string_view message, Posting::NoticeRead* read) {
+void InitGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+void ReadParsedMessage(GMimeMessage* message, Posting::NoticeRead* read) {
     read->bytes.clear();
     read->failure.clear();
-    if (message.empty()) {
-        return;
-    }
-    InitGMime();
-    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    GPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
     NoticeSearch search;
-    if (parsed) {
-        search.walk(parsed.get());
+    if (message) {
+        search.walk(message);
     }
     if (!search.found()) {
         read->failure = QStringLiteral("the message has no text/plain part");
@@ -147,6 +135,19 @@ void ReadMessageNotice(std::string_view message, Posting::NoticeRead* read) {
                 .arg(Posting::kMaxNoticeBytes);
         read->bytes.clear();
     }
+}
+
+void ReadMessageNotice(std::string_view message, Posting::NoticeRead* read) {
+    if (message.empty()) {
+        read->bytes.clear();
+        read->failure.clear();
+        return;
+    }
+    InitGMime();
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(message.data(), message.size()));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GPtr<GMimeMessage> parsed(g_mime_parser_construct_message(parser.get(), nullptr));
+    ReadParsedMessage(parsed.get(), read);
 }
 
 }  // namespace Mail

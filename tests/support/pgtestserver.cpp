@@ -3,11 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
-#include <QTcpServer>
 #include <QThread>
 #include <QUrl>
 
+#include "support/freeport.h"
 #include "support/pgtools.h"
 
 namespace TestSupport {
@@ -20,11 +19,6 @@ const int kPortTries = 5;
 
 // sun_path holds 108 bytes, and the server adds "/.s.PGSQL.<port>" to the folder.
 const int kMaxSocketDirLength = 107 - 16;
-
-int FreePort() {
-    QTcpServer probe;
-    return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
-}
 
 QString QuoteIdentifier(const QString& name) {
     return QLatin1Char('"') + QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")) +
