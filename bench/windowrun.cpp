@@ -13,7 +13,7 @@
 
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
-#include "ui/folderlist.h"
+#include "ui/folderlist_p.h"
 #include "ui/frmpostsw.h"
 
 namespace Bench {

@@ -29,7 +29,7 @@ fuzz() {
     fi
 }
 
-fuzz noticereader -max_len=40000 -dict="$here/noticereader.dict"
+fuzz noticeparsing -max_len=40000 -dict="$here/noticeparsing.dict"
 fuzz textutil -max_len=40000
 fuzz messagenotice -max_len=40000 -dict="$here/messagenotice.dict"
 

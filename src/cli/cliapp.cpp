@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "cli/commands.h"
+#include "cli/commands_p.h"
 
 namespace Cli {
 namespace {
@@ -57,7 +57,7 @@ int RunCommandLine(const QStringList& arguments, const QString& programFolder,
     const auto usageError = [&](const QString& reason) {
         console.report(reason);
         console.err << Usage(parser) << Qt::flush;
-        return kExitUsage;
+        return kExitNothingDone;
     };
     if (!parser.parse(arguments)) {
         return usageError(parser.errorText());

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "cli/console.h"
+#include "cli/console_p.h"
 
 namespace Cli {
 

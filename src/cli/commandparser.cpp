@@ -1,4 +1,4 @@
-#include "cli/commandparser.h"
+#include "cli/commandparser_p.h"
 
 #include <QCoreApplication>
 
@@ -52,7 +52,7 @@ QString CommandParser::usage() const {
 int CommandParser::usageError(const QString& reason) const {
     invocation_.console.report(reason);
     invocation_.console.err << usage() << Qt::flush;
-    return kExitUsage;
+    return kExitNothingDone;
 }
 
 std::optional<int> CommandParser::parse() {

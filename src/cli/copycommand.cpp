@@ -1,6 +1,6 @@
 // postsw-cli copy: every customer of one database into another, passing over those it holds.
-#include "cli/commands.h"
-#include "posting/customercopy.h"
+#include "cli/commands_p.h"
+#include "customer/customercopy.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -22,16 +22,16 @@ int RunCopy(const Invocation& invocation) {
     const auto to = Store::OpenCustomerStore(parser.arguments()[1]);
     bool opened = true;
     for (const auto* store : {from.get(), to.get()}) {
-        const Posting::StoreStatus status = store->openStatus();
+        const Customer::StoreStatus status = store->openStatus();
         if (!status.ok()) {
             console.report(status.describe());
             opened = false;
         }
     }
     if (!opened) {
-        return kExitUsage;
+        return kExitNothingDone;
     }
-    const Posting::CopySummary summary = Posting::CopyCustomers(*from, *to);
+    const Customer::CopySummary summary = Customer::CopyCustomers(*from, *to);
     if (summary.refused > 0) {
         console.report(QStringLiteral("%1 customers were not copied; the first: %2")
                            .arg(summary.refused)

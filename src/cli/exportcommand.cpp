@@ -2,9 +2,9 @@
 // to a file that is written whole or not at all.
 #include <QSaveFile>
 
-#include "cli/commands.h"
-#include "cli/exportformats.h"
-#include "posting/customerstore.h"
+#include "cli/commands_p.h"
+#include "cli/exportformats_p.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -12,12 +12,12 @@ namespace {
 
 // The rows go out as the store hands them over, a few at a time, so that memory stays flat
 // however many customers there are.
-Posting::StoreStatus WriteRows(Posting::CustomerStore& store, const ExportFormat& format,
-                               QTextStream& out) {
+Customer::StoreStatus WriteRows(Customer::CustomerStore& store, const ExportFormat& format,
+                                QTextStream& out) {
     QString text;
     format.header(text);
     out << text;
-    return store.readRows([&](const Posting::CustomerRow& row) {
+    return store.readRows([&](const Customer::CustomerRow& row) {
         text.clear();
         format.row(text, row);
         out << text;
@@ -53,13 +53,13 @@ int RunExport(const Invocation& invocation) {
     }
     const Console& console = invocation.console;
     const auto store = Store::OpenCustomerStore(parser.databaseLocation());
-    const Posting::StoreStatus opened = store->openStatus();
+    const Customer::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
         console.report(opened.describe());
-        return kExitUsage;
+        return kExitNothingDone;
     }
     if (!parser.isSet(outputOption)) {
-        const Posting::StoreStatus read = WriteRows(*store, *format, console.out);
+        const Customer::StoreStatus read = WriteRows(*store, *format, console.out);
         console.out.flush();
         if (!read.ok()) {
             console.report(QStringLiteral("the export stopped: ") + read.describe());
@@ -71,10 +71,10 @@ int RunExport(const Invocation& invocation) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         console.report(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-        return kExitUsage;
+        return kExitNothingDone;
     }
     QTextStream out(&file);
-    const Posting::StoreStatus read = WriteRows(*store, *format, out);
+    const Customer::StoreStatus read = WriteRows(*store, *format, out);
     out.flush();
     if (!read.ok()) {
         file.cancelWriting();

@@ -1,17 +1,17 @@
-#include "cli/exportformats.h"
+#include "cli/exportformats_p.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "cli/jsontext.h"
+#include "cli/jsontext_p.h"
 
 namespace Cli {
 namespace {
 
-using Posting::Currency;
-using Posting::CustomerRow;
-using Posting::kCustomerFields;
+using Customer::Currency;
+using Customer::CustomerRow;
+using Customer::kCustomerFields;
 
 // A spreadsheet runs a cell that starts with one of these as a formula, which lets a notice's
 // text run commands on the machine of whoever opens the export.
@@ -55,7 +55,7 @@ void CsvRow(QString& csv, const CustomerRow& row) {
         } else if (const auto* copies = std::get_if<qint16>(&row[i])) {
             csv += QString::number(*copies);
         } else {
-            csv += QLatin1String(Posting::DecimalText(std::get<Currency>(row[i])));
+            csv += QLatin1String(Customer::DecimalText(std::get<Currency>(row[i])));
         }
     }
     csv += QLatin1String("\r\n");
@@ -89,7 +89,7 @@ void JsonRow(QString& json, const CustomerRow& row) {
         } else if (const auto* copies = std::get_if<qint16>(&row[i])) {
             json += QString::number(*copies);
         } else {
-            json += u'"' + QLatin1String(Posting::DecimalText(std::get<Currency>(row[i]))) + u'"';
+            json += u'"' + QLatin1String(Customer::DecimalText(std::get<Currency>(row[i]))) + u'"';
         }
     }
     json += QLatin1String("}\n");

@@ -1,4 +1,4 @@
-#include "cli/folderwatch.h"
+#include "cli/folderwatch_p.h"
 
 #include <QDateTime>
 #include <QDir>

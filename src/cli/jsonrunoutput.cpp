@@ -1,6 +1,6 @@
-#include "cli/jsonrunoutput.h"
+#include "cli/jsonrunoutput_p.h"
 
-#include "cli/jsontext.h"
+#include "cli/jsontext_p.h"
 
 namespace Cli {
 
@@ -8,7 +8,7 @@ using Posting::RunLogEntry;
 
 QLatin1StringView JsonRunOutput::outcomeName(RunLogEntry::Outcome outcome) const {
     switch (outcome) {
-        case RunLogEntry::Outcome::Parsed:
+        case RunLogEntry::Outcome::Saved:
             return dryRun_ ? QLatin1StringView("would_save") : QLatin1StringView("saved");
         case RunLogEntry::Outcome::Failed:
             return QLatin1StringView("failed");
@@ -43,9 +43,9 @@ void JsonRunOutput::write(const RunLogEntry& entry) {
     }
     if (entry.notice) {
         for (const auto& [name, value] :
-             {std::pair{u"Registration_ID", &entry.notice->registrationId},
-              std::pair{u"Compuserve_ID", &entry.notice->compuserveId},
-              std::pair{u"Program", &entry.notice->program},
+             {std::pair{u"Registration_ID", &entry.notice->key.registrationId},
+              std::pair{u"Compuserve_ID", &entry.notice->key.compuserveId},
+              std::pair{u"Program", &entry.notice->key.program},
               std::pair{u"Name", &entry.notice->name}}) {
             line_ += u',';
             AppendJsonMember(line_, name, *value);
@@ -62,7 +62,7 @@ void JsonRunOutput::finish(const Posting::RunSummary& summary) {
                         "\"total\":%9}}")
                         .arg(dryRun_ ? QLatin1String("true") : QLatin1String("false"))
                         .arg(summary.listed)
-                        .arg(outcomeName(RunLogEntry::Outcome::Parsed))
+                        .arg(outcomeName(RunLogEntry::Outcome::Saved))
                         .arg(summary.saved)
                         .arg(summary.duplicates)
                         .arg(summary.failures)

@@ -1,4 +1,4 @@
-#include "cli/jsontext.h"
+#include "cli/jsontext_p.h"
 
 namespace Cli {
 namespace {

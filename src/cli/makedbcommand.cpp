@@ -1,5 +1,5 @@
 // postsw-cli makedb: an empty customer database, in a new file or as a table on a server.
-#include "cli/commands.h"
+#include "cli/commands_p.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -17,7 +17,7 @@ int RunMakeDatabase(const Invocation& invocation) {
     QString error;
     if (!Store::CreateCustomerDatabase(parser.arguments().constFirst(), &error)) {
         invocation.console.report(error);
-        return kExitUsage;
+        return kExitNothingDone;
     }
     return kExitOk;
 }

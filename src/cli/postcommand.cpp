@@ -1,9 +1,9 @@
 // postsw-cli post: a posting run over a folder, or a dry run that tells what one would do.
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/postingarguments.h"
-#include "cli/runconsole.h"
+#include "cli/commands_p.h"
+#include "cli/postingarguments_p.h"
+#include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
 
@@ -26,10 +26,10 @@ int RunPost(const Invocation& invocation) {
     }
     const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
     if (!chosen) {
-        return kExitUsage;
+        return kExitNothingDone;
     }
     const auto store = Store::OpenCustomerStore(parser.databaseLocation());
-    const Posting::StoreStatus opened = store->openStatus();
+    const Customer::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
         invocation.console.report(opened.describe());
     }

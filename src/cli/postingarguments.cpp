@@ -1,4 +1,4 @@
-#include "cli/postingarguments.h"
+#include "cli/postingarguments_p.h"
 
 #include <QFileInfo>
 

@@ -1,4 +1,4 @@
-#include "cli/progressline.h"
+#include "cli/progressline_p.h"
 
 #include <QtGlobal>
 

@@ -1,7 +1,7 @@
-#include "cli/runconsole.h"
+#include "cli/runconsole_p.h"
 
-#include "cli/jsonrunoutput.h"
-#include "cli/textrunoutput.h"
+#include "cli/jsonrunoutput_p.h"
+#include "cli/textrunoutput_p.h"
 
 namespace Cli {
 namespace {

@@ -1,4 +1,4 @@
-#include "cli/signalstop.h"
+#include "cli/signalstop_p.h"
 
 #include <csignal>
 

@@ -1,4 +1,4 @@
-#include "cli/textrunoutput.h"
+#include "cli/textrunoutput_p.h"
 
 #include "textutil/controlchars.h"
 

@@ -5,10 +5,10 @@
 
 #include <memory>
 
-#include "cli/commands.h"
-#include "cli/folderwatch.h"
-#include "cli/postingarguments.h"
-#include "cli/runconsole.h"
+#include "cli/commands_p.h"
+#include "cli/folderwatch_p.h"
+#include "cli/postingarguments_p.h"
+#include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
 
@@ -95,7 +95,7 @@ private:
         if (!store_->openStatus().ok()) {
             store_ = Store::OpenCustomerStore(location_);
         }
-        const Posting::StoreStatus opened = store_->openStatus();
+        const Customer::StoreStatus opened = store_->openStatus();
         QString problem;
         if (!opened.ok()) {
             problem = opened.describe();
@@ -115,7 +115,7 @@ private:
     QString location_;
     RunConsole& console_;
     FolderWatch& watch_;
-    std::unique_ptr<Posting::CustomerStore> store_;
+    std::unique_ptr<Customer::CustomerStore> store_;
     QString lastProblem_;
     Posting::RunSummary total_;
 };
@@ -159,7 +159,7 @@ int RunWatch(const Invocation& invocation) {
     }
     const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
     if (!chosen) {
-        return kExitUsage;
+        return kExitNothingDone;
     }
 
     const SignalStop stop;

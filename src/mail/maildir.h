@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "posting/noticefile.h"
+#include "posting/noticefile_p.h"
 
 namespace Mail {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "posting/noticefile.h"
+#include "posting/noticefile_p.h"
 
 namespace Mail {
 

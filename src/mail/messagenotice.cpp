@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "posting/noticereader.h"
+#include "posting/noticeparsing_p.h"
 
 namespace Mail {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "posting/noticefile.h"
+#include "posting/noticefile_p.h"
 
 namespace Mail {
 

@@ -1,4 +1,4 @@
-#include "posting/noticefile.h"
+#include "posting/noticefile_p.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "posting/noticelist.h"
+#include "posting/noticelist_p.h"
 
 #include <QDirIterator>
 #include <QStringDecoder>
@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "posting/textdecoding.h"
+#include "posting/textdecoding_p.h"
 
 namespace Posting {
 namespace {

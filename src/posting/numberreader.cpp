@@ -1,6 +1,4 @@
-#include "posting/numberreader.h"
-
-#include <QtNumeric>
+#include "posting/numberreader_p.h"
 
 #include <limits>
 #include <string>
@@ -35,41 +33,6 @@ qsizetype TakeDigits(QStringView& text, std::string& digits) {
     return n;
 }
 
-// The digits of `whole` and `fraction` as a count of 10^-decimals, rounded half to even.
-std::optional<qint64> Scale(const std::string& whole, const std::string& fraction, int decimals,
-                            bool negative) {
-    const quint64 limit = negative ? quint64(std::numeric_limits<qint64>::max()) + 1
-                                   : quint64(std::numeric_limits<qint64>::max());
-    quint64 magnitude = 0;
-    auto push = [&](char digit) {
-        return !qMulOverflow(magnitude, quint64(10), &magnitude) &&
-               !qAddOverflow(magnitude, quint64(digit - '0'), &magnitude);
-    };
-    for (const char digit : whole) {
-        if (!push(digit)) {
-            return std::nullopt;
-        }
-    }
-    for (int i = 0; i < decimals; ++i) {
-        if (!push(i < int(fraction.size()) ? fraction[i] : '0')) {
-            return std::nullopt;
-        }
-    }
-    if (int(fraction.size()) > decimals) {
-        const char first = fraction[decimals];
-        const bool restNonZero =
-            fraction.find_first_not_of('0', size_t(decimals) + 1) != std::string::npos;
-        const bool roundUp = first > '5' || (first == '5' && (restNonZero || (magnitude % 2) == 1));
-        if (roundUp && qAddOverflow(magnitude, quint64(1), &magnitude)) {
-            return std::nullopt;
-        }
-    }
-    if (magnitude > limit) {
-        return std::nullopt;
-    }
-    return negative ? qint64(0 - magnitude) : qint64(magnitude);
-}
-
 }  // namespace
 
 NumberReader::NumberReader(const QLocale& locale)
@@ -86,12 +49,12 @@ std::optional<qint16> NumberReader::readInteger16(QStringView text) const {
     return qint16(*value);
 }
 
-std::optional<Currency> NumberReader::readCurrency(QStringView text) const {
+std::optional<Customer::Currency> NumberReader::readCurrency(QStringView text) const {
     const std::optional<qint64> value = readScaled(text, 4);
     if (!value) {
         return std::nullopt;
     }
-    return Currency{*value};
+    return Customer::Currency{*value};
 }
 
 std::optional<qint64> NumberReader::readScaled(QStringView text, int decimals) const {
@@ -142,7 +105,7 @@ std::optional<qint64> NumberReader::readScaled(QStringView text, int decimals,
     if (!rest.isEmpty()) {
         return std::nullopt;
     }
-    return Scale(whole, fraction, decimals, negative);
+    return Customer::ScaledDigits(whole, fraction, decimals, negative);
 }
 
 }  // namespace Posting

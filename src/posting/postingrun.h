@@ -6,12 +6,14 @@
 #include <QString>
 #include <QtGlobal>
 
-#include "posting/noticelist.h"
+#include "posting/noticelist_p.h"
 #include "posting/runlog.h"
 
-namespace Posting {
-
+namespace Customer {
 class CustomerStore;
+}
+
+namespace Posting {
 
 struct RunSummary {
     bool folderListed = false;  // false when the folder could not be listed at all
@@ -68,13 +70,14 @@ QList<ListedName> NoticeFileNames(const QString& folder);
 /// store that is not open included. Writes one log entry per listed file to `log`, in name
 /// order, each once its batch is committed, and deletes the work file in `programFolder` at the
 /// end.
-RunSummary PostFolder(const QString& folder, CustomerStore& store, const QString& programFolder,
-                      RunLogSink& log, const PostOptions& options = {});
+RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
+                      const QString& programFolder, RunLogSink& log,
+                      const PostOptions& options = {});
 
 /// Posts the files `names` of `folder` as PostFolder posts a folder's, in name order whatever
 /// order they are given in: for a watch that posts the notices as they arrive.
-RunSummary PostFiles(const QString& folder, const QList<ListedName>& names, CustomerStore& store,
-                     const QString& programFolder, RunLogSink& log,
+RunSummary PostFiles(const QString& folder, const QList<ListedName>& names,
+                     Customer::CustomerStore& store, const QString& programFolder, RunLogSink& log,
                      const PostOptions& options = {});
 
 }  // namespace Posting

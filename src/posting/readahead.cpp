@@ -1,8 +1,8 @@
-#include "posting/readahead.h"
+#include "posting/readahead_p.h"
 
 #include <algorithm>
 
-#include "posting/noticelist.h"
+#include "posting/noticelist_p.h"
 
 namespace Posting {
 namespace {

@@ -3,7 +3,7 @@
 namespace Posting {
 
 QString RunLogEntry::line() const {
-    if (outcome == Outcome::Parsed) {
+    if (outcome == Outcome::Saved) {
         return QStringLiteral("Parsed ") + path + QStringLiteral(" ! ! !");
     }
     return QStringLiteral("< < < ERROR PARSING ") + path.toUpper() + QStringLiteral(" > > >");

@@ -5,31 +5,31 @@
 
 #include <optional>
 
+#include "customer/customerkey.h"
+
 namespace Posting {
 
 // What a notice said about who it is for, as far as it could be read.
 struct NoticeFields {
-    QString registrationId;
-    QString compuserveId;
-    QString program;
+    Customer::CustomerKey key;
     QString name;
 };
 
 struct RunLogEntry {
     enum class Outcome {
-        Parsed,      // its row is saved (in a dry run: would be)
+        Saved,       // its row is saved (in a dry run: would be); its line says "Parsed"
         Failed,      // it got the failure line
         Duplicate,   // its key is in the table already, or came earlier in the same run
         NotANotice,  // no notice header: empty, another kind of file, or gone before it was read
     };
 
-    Outcome outcome = Outcome::Parsed;
+    Outcome outcome = Outcome::Saved;
     QString path;    // the notice file's path as the run passed it to the parser
     QString reason;  // why a notice failed; empty otherwise
     std::optional<NoticeFields> notice;  // once the notice's fields were read
 
     /// Whether the entry has a line in the run log: only saved and failed notices have one.
-    bool shown() const { return outcome == Outcome::Parsed || outcome == Outcome::Failed; }
+    bool shown() const { return outcome == Outcome::Saved || outcome == Outcome::Failed; }
     /// The line shown in the run log, without its line end.
     QString line() const;
 };

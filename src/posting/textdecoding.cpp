@@ -1,6 +1,6 @@
 // Notices come from mail programs of every age: most are ASCII, newer ones UTF-8, older ones in
 // the Windows code page of the machine that saved them.
-#include "posting/textdecoding.h"
+#include "posting/textdecoding_p.h"
 
 #include <QStringDecoder>
 

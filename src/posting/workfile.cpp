@@ -1,4 +1,4 @@
-#include "posting/workfile.h"
+#include "posting/workfile_p.h"
 
 #ifdef Q_OS_UNIX
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "store/pgsession.h"
+#include "store/pgsession_p.h"
 
 #include <QDeadlineTimer>
 #include <QRegularExpression>
@@ -19,8 +19,8 @@
 namespace Store {
 namespace {
 
-using Posting::StoreError;
-using Posting::StoreStatus;
+using Customer::StoreError;
+using Customer::StoreStatus;
 
 // Waiting forever for a host that does not answer would hang the window.
 constexpr char kDefaultConnectTimeoutSeconds[] = "10";
@@ -268,12 +268,6 @@ QString PgSession::scrubbed(const QString& text) const {
     QString clean = text;
     clean.replace(QString::fromUtf8(password_), QStringLiteral("***"));
     return clean;
-}
-
-QString SqlStateOf(const StoreStatus& status) {
-    return status.engineCode.startsWith(QLatin1String(kSqlStatePrefix))
-               ? status.engineCode.mid(qsizetype(sizeof(kSqlStatePrefix) - 1))
-               : QString();
 }
 
 }  // namespace Store

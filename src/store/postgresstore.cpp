@@ -1,23 +1,23 @@
 // The customer store on a PostgreSQL server. The saves of a batch are held here and sent at the
 // commit as one INSERT ... ON CONFLICT DO NOTHING, so that a batch costs one round trip and a
 // taken key never aborts it; the rows that the server returns are the ones this run added.
-#include "store/postgresstore.h"
+#include "store/postgresstore_p.h"
 
 #include <QHash>
 #include <QStringList>
 
 #include <optional>
 
-#include "posting/notopenstore.h"
-#include "posting/numberreader.h"
-#include "store/pgsession.h"
+#include "customer/customerkey.h"
+#include "customer/notopenstore.h"
+#include "store/pgsession_p.h"
 #include "store/schema.h"
-#include "store/schemastatements.h"
+#include "store/schemastatements_p.h"
 
 namespace Store {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
 
 constexpr char kInsertName[] = "postsw_insert";
 // A batch that the server chose as a deadlock victim, that met a lock it could not wait for, or
@@ -116,26 +116,9 @@ QByteArray ElementText(const FieldValue& value) {
     return DecimalText(std::get<Currency>(value));
 }
 
-// The unique key of a row, as the server returns it.
-struct Key {
-    QByteArray registrationId;
-    QByteArray compuserveId;
-    QByteArray program;
-
-    friend bool operator==(const Key&, const Key&) = default;
-    friend size_t qHash(const Key& key, size_t seed = 0) {
-        return qHashMulti(seed, key.registrationId, key.compuserveId, key.program);
-    }
-};
-
-Key KeyOf(const CustomerRow& row) {
-    return {ElementText(row[FieldAt("Registration_ID")]),
-            ElementText(row[FieldAt("Compuserve_ID")]), ElementText(row[FieldAt("Program")])};
-}
-
 class PostgresStore final : public CustomerStore {
 public:
-    explicit PostgresStore(const QString& uri) : session_(uri) { addRow(); }
+    explicit PostgresStore(const QString& uri) : session_(uri) {}
 
     StoreStatus open() {
         StoreStatus status = session_.connect();
@@ -172,15 +155,12 @@ public:
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
 
-    void addRow() override { pending_ = EmptyCustomerRow(); }
-
-    StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        return SetRowField(pending_, name, value);
-    }
-
-    StoreStatus saveRow() override {
-        for (size_t i = 0; i < pending_.size(); ++i) {
-            const auto* text = std::get_if<QString>(&pending_[i]);
+    StoreStatus saveRow(const CustomerRow& row) override {
+        if (StoreStatus kinds = CheckFieldKinds(row); !kinds.ok()) {
+            return kinds;
+        }
+        for (size_t i = 0; i < row.size(); ++i) {
+            const auto* text = std::get_if<QString>(&row[i]);
             if (text != nullptr && text->contains(QChar(0))) {
                 return StoreStatus::failure(
                     StoreError::RowRefused,
@@ -189,7 +169,7 @@ public:
                         .arg(QLatin1String(kCustomerFields[i].name)));
             }
         }
-        held_.push_back(pending_);
+        held_.push_back(row);
         if (inBatch_) {
             return StoreStatus::success();
         }
@@ -251,7 +231,6 @@ public:
         if (status.ok()) {
             session_.exec(select.toUtf8().constData(), {}, &status);
         }
-        const NumberReader decimals{QLocale::c()};
         CustomerRow row;
         bool wanted = true;
         while (status.ok() && wanted) {
@@ -261,16 +240,16 @@ public:
             const int count = status.ok() ? PQntuples(rows.get()) : 0;
             for (int r = 0; r < count && wanted; ++r) {
                 for (size_t i = 0; i < row.size(); ++i) {
-                    const QString value = QString::fromUtf8(PQgetvalue(rows.get(), r, int(i)));
+                    const char* const value = PQgetvalue(rows.get(), r, int(i));
                     switch (kCustomerFields[i].kind) {
                         case ValueKind::Copies:
-                            row[i] = qint16(value.toShort());
+                            row[i] = qint16(QString::fromUtf8(value).toShort());
                             break;
                         case ValueKind::Amount:
-                            row[i] = decimals.readCurrency(value).value_or(Currency{});
+                            row[i] = ReadDecimalText(value).value_or(Currency{});
                             break;
                         case ValueKind::Text:
-                            row[i] = value;
+                            row[i] = QString::fromUtf8(value);
                             break;
                     }
                 }
@@ -377,10 +356,11 @@ private:
     }
 
     static std::vector<bool> AddedRows(const std::vector<CustomerRow>& rows, PGresult* inserted) {
-        QHash<Key, int> returned;
+        QHash<CustomerKey, int> returned;
         for (int r = 0; r < PQntuples(inserted); ++r) {
-            ++returned[Key{PQgetvalue(inserted, r, 0), PQgetvalue(inserted, r, 1),
-                           PQgetvalue(inserted, r, 2)}];
+            ++returned[CustomerKey{QString::fromUtf8(PQgetvalue(inserted, r, 0)),
+                                   QString::fromUtf8(PQgetvalue(inserted, r, 1)),
+                                   QString::fromUtf8(PQgetvalue(inserted, r, 2))}];
         }
         std::vector<bool> added;
         added.reserve(rows.size());
@@ -396,7 +376,6 @@ private:
     }
 
     PgSession session_;
-    CustomerRow pending_;
     std::vector<CustomerRow> held_;
     bool inBatch_ = false;
     bool hasPostingOrder_ = false;

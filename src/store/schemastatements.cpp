@@ -1,4 +1,4 @@
-#include "store/schemastatements.h"
+#include "store/schemastatements_p.h"
 
 namespace Store {
 

@@ -2,7 +2,7 @@
 // binding them by position as UTF-8 costs a fraction of what a generic database layer adds. One
 // connection per store; the insert statement is prepared once when the store opens, which also
 // proves that the file is a customer database.
-#include "store/sqlitestore.h"
+#include "store/sqlitestore_p.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,14 +17,14 @@
 
 #include <optional>
 
-#include "posting/notopenstore.h"
+#include "customer/notopenstore.h"
 #include "store/schema.h"
-#include "store/schemastatements.h"
+#include "store/schemastatements_p.h"
 
 namespace Store {
 namespace {
 
-using namespace Posting;
+using namespace Customer;
 
 // How long a statement waits for another program's lock before it fails as busy.
 constexpr int kBusyTimeoutMs = 5000;
@@ -160,8 +160,6 @@ bool HasUniqueKey(sqlite3* db) {
 
 class SqliteStore final : public CustomerStore {
 public:
-    SqliteStore() { addRow(); }
-
     ~SqliteStore() override {
         insert_.reset();
         sqlite3_close(db_);
@@ -195,15 +193,12 @@ public:
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
 
-    void addRow() override { pending_ = EmptyCustomerRow(); }
-
-    StoreStatus setField(QAnyStringView name, const FieldValue& value) override {
-        return SetRowField(pending_, name, value);
-    }
-
-    StoreStatus saveRow() override {
+    StoreStatus saveRow(const CustomerRow& row) override {
+        if (StoreStatus kinds = CheckFieldKinds(row); !kinds.ok()) {
+            return kinds;
+        }
         sqlite3_stmt* const insert = insert_->get();
-        bindPending(insert);
+        bind(insert, row);
         const int stepped = sqlite3_step(insert);
         const StoreStatus status = stepped == SQLITE_DONE ? StoreStatus::success() : FailureOf(db_);
         sqlite3_reset(insert);
@@ -278,18 +273,18 @@ private:
     // Texts go over as UTF-8, the database's own encoding, all into one buffer that the
     // statement reads in place. A text is bound as a text even when empty: a null would never
     // collide in the unique key.
-    void bindPending(sqlite3_stmt* insert) {
+    void bind(sqlite3_stmt* insert, const CustomerRow& row) {
         qsizetype room = 0;
-        for (const FieldValue& value : pending_) {
+        for (const FieldValue& value : row) {
             if (const auto* text = std::get_if<QString>(&value)) {
                 room += utf8_.requiredSpace(text->size());
             }
         }
         textBytes_.resize(size_t(room) + 1);
         char* out = textBytes_.data();
-        for (size_t i = 0; i < pending_.size(); ++i) {
+        for (size_t i = 0; i < row.size(); ++i) {
             const int position = int(i) + 1;
-            const FieldValue& value = pending_[i];
+            const FieldValue& value = row[i];
             if (const auto* text = std::get_if<QString>(&value)) {
                 char* const start = out;
                 out = utf8_.appendToBuffer(out, *text);
@@ -310,7 +305,6 @@ private:
 
     sqlite3* db_ = nullptr;
     std::optional<Statement> insert_;
-    CustomerRow pending_;
     QStringEncoder utf8_{QStringConverter::Utf8, QStringConverter::Flag::Stateless};
     std::vector<char> textBytes_;
     size_t savesInBatch_ = 0;

@@ -1,12 +1,12 @@
 #include "store/storefactory.h"
 
 #include "store/databaselocation.h"
-#include "store/postgresstore.h"
-#include "store/sqlitestore.h"
+#include "store/postgresstore_p.h"
+#include "store/sqlitestore_p.h"
 
 namespace Store {
 
-std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location) {
+std::unique_ptr<Customer::CustomerStore> OpenCustomerStore(const QString& location) {
     return IsServerLocation(location) ? OpenPostgresStore(location) : OpenSqliteStore(location);
 }
 

@@ -5,13 +5,13 @@
 
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace Store {
 
 /// Opens the store at `location` (see DatabaseLocation). Never null: a store that cannot be
 /// opened fails every call with the reason, which openStatus() gives.
-std::unique_ptr<Posting::CustomerStore> OpenCustomerStore(const QString& location);
+std::unique_ptr<Customer::CustomerStore> OpenCustomerStore(const QString& location);
 
 /// Makes an empty customer table at `location`: a new database file, or the table on a server.
 /// Refuses when the file or the table is already there.

@@ -1,8 +1,8 @@
 // Gathers and formats the About window's facts.
 #include "sysinfo/aboutinfo.h"
 
-#include "sysinfo/formats.h"
-#include "sysinfo/sysinfo.h"
+#include "sysinfo/formats_p.h"
+#include "sysinfo/sysinfo_p.h"
 
 #include <QFileInfo>
 

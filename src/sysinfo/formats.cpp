@@ -1,5 +1,5 @@
 // The display formats of the About window's values.
-#include "sysinfo/formats.h"
+#include "sysinfo/formats_p.h"
 
 namespace SysInfo {
 

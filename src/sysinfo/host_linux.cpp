@@ -1,5 +1,5 @@
 // Linux host facts: the C library's folder, /etc, and the kernel's memory and task counts.
-#include "sysinfo/host.h"
+#include "sysinfo/host_p.h"
 
 #include <dlfcn.h>
 #include <gnu/lib-names.h>

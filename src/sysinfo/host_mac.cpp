@@ -1,5 +1,5 @@
 // macOS host facts: the /System folders, and the Mach memory and process counts.
-#include "sysinfo/host.h"
+#include "sysinfo/host_p.h"
 
 #include <libproc.h>
 #include <mach/mach.h>

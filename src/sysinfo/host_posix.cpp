@@ -1,5 +1,5 @@
 // Host facts that Linux and macOS answer alike: the program file and this program's file handles.
-#include "sysinfo/host.h"
+#include "sysinfo/host_p.h"
 
 #include <sys/resource.h>
 #include <QCoreApplication>

@@ -1,5 +1,5 @@
 // Windows host facts, from the Win32 calls that followed the Windows 3.x ones.
-#include "sysinfo/host.h"
+#include "sysinfo/host_p.h"
 
 #include <windows.h>
 #include <QString>

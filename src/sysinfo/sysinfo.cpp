@@ -1,8 +1,8 @@
 // SysInfo's host-independent part: the "<Unknown>" fallback, version and percentage reading,
 // and the facts that Qt already answers alike on every host.
-#include "sysinfo/sysinfo.h"
+#include "sysinfo/sysinfo_p.h"
 
-#include "sysinfo/host.h"
+#include "sysinfo/host_p.h"
 
 #include <QDir>
 #include <QSysInfo>

@@ -1,5 +1,5 @@
 // The frame drawing: every sum in twips, every mark in whole pixels.
-#include "ui/draw3dframes.h"
+#include "ui/draw3dframes_p.h"
 
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -10,10 +10,10 @@
 #include <QTextEdit>
 #include <QWidget>
 
-#include "ui/drivelist.h"
-#include "ui/folderlist.h"
-#include "ui/formstyle.h"
-#include "ui/twips.h"
+#include "ui/drivelist_p.h"
+#include "ui/folderlist_p.h"
+#include "ui/formstyle_p.h"
+#include "ui/twips_p.h"
 
 namespace {
 

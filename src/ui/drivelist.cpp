@@ -1,5 +1,5 @@
 // The drive list: its items, the current drive, and finding the drive of a path.
-#include "ui/drivelist.h"
+#include "ui/drivelist_p.h"
 
 #include <QDir>
 #include <QSignalBlocker>

@@ -1,5 +1,5 @@
 // The folder list: a tree that always shows one chain of ancestors and one level of subfolders.
-#include "ui/folderlist.h"
+#include "ui/folderlist_p.h"
 
 #include <QDir>
 #include <QFileInfo>

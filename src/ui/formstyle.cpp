@@ -1,4 +1,4 @@
-#include "ui/formstyle.h"
+#include "ui/formstyle_p.h"
 
 #include <QWidget>
 

@@ -1,8 +1,8 @@
 // frmAbout: the About window's controls, its loading, and the one instance the About button opens.
-#include "ui/frmabout.h"
-#include "ui/formstyle.h"
-#include "ui/programicon.h"
-#include "ui/twips.h"
+#include "ui/formstyle_p.h"
+#include "ui/frmabout_p.h"
+#include "ui/programicon_p.h"
+#include "ui/twips_p.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>

@@ -14,18 +14,18 @@
 
 #include <utility>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "posting/postingrun.h"
 #include "sysinfo/aboutinfo.h"
-#include "ui/draw3dframes.h"
-#include "ui/drivelist.h"
-#include "ui/folderlist.h"
-#include "ui/formstyle.h"
-#include "ui/frmabout.h"
-#include "ui/logboxsink.h"
-#include "ui/programicon.h"
-#include "ui/runwatcher.h"
-#include "ui/twips.h"
+#include "ui/draw3dframes_p.h"
+#include "ui/drivelist_p.h"
+#include "ui/folderlist_p.h"
+#include "ui/formstyle_p.h"
+#include "ui/frmabout_p.h"
+#include "ui/logboxsink_p.h"
+#include "ui/programicon_p.h"
+#include "ui/runwatcher_p.h"
+#include "ui/twips_p.h"
 
 namespace {
 
@@ -212,7 +212,7 @@ void frmPostSW::cmdParse_Click() {
     QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
                     QMessageBox::Ok, this);
     if (!failures.isEmpty()) {
-        const Posting::StoreStatus opened = store_->openStatus();
+        const Customer::StoreStatus opened = store_->openStatus();
         if (!opened.ok()) {
             failures.prepend(opened.describe());
         }

@@ -14,7 +14,7 @@ class DriveList;
 class FolderList;
 class RunWatcher;
 
-namespace Posting {
+namespace Customer {
 class CustomerStore;
 }
 
@@ -23,7 +23,7 @@ class frmPostSW : public QWidget {
 
 public:
     /// Opens the customer store; gives a store that is not open, with the reason, on failure.
-    using StoreOpener = std::function<std::unique_ptr<Posting::CustomerStore>()>;
+    using StoreOpener = std::function<std::unique_ptr<Customer::CustomerStore>()>;
 
     /// Builds the window and runs Form_Load, which opens the store with `openStore`.
     /// `programFolder` receives the parser's work file. The window starts maximised.
@@ -50,8 +50,8 @@ private:
 
     const QString programFolder_;
     const StoreOpener openStore_;
-    std::unique_ptr<Posting::CustomerStore> store_;  // never null; may be a store that is not open
-    RunWatcher* run_ = nullptr;                      // the run that goes, if one does
+    std::unique_ptr<Customer::CustomerStore> store_;  // never null; may be a store that is not open
+    RunWatcher* run_ = nullptr;                       // the run that goes, if one does
     bool closeAfterRun_ = false;
 
     QPushButton* cmdAbout;

@@ -1,4 +1,4 @@
-#include "ui/logboxsink.h"
+#include "ui/logboxsink_p.h"
 
 #include <QPlainTextEdit>
 #include <QTextDocument>

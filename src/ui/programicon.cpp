@@ -1,4 +1,4 @@
-#include "ui/programicon.h"
+#include "ui/programicon_p.h"
 
 #include <QString>
 

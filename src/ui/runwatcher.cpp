@@ -1,4 +1,4 @@
-#include "ui/runwatcher.h"
+#include "ui/runwatcher_p.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "ui/logboxsink.h"
+#include "ui/logboxsink_p.h"
 
 namespace {
 

@@ -13,14 +13,14 @@
 #include <map>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
 #include "support/pgtestserver.h"
 #endif
 
-using namespace Posting;
+using namespace Customer;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
 using TestSupport::ReadFile;
@@ -104,13 +104,7 @@ QList<QStringList> CraftedCsvCells() {
         return false;
     }
     for (const CustomerRow& row : rows) {
-        store->addRow();
-        for (size_t i = 0; i < row.size(); ++i) {
-            if (!store->setField(QLatin1StringView(kCustomerFields[i].name), row[i]).ok()) {
-                return false;
-            }
-        }
-        if (!store->saveRow().ok()) {
+        if (!store->saveRow(row).ok()) {
             return false;
         }
     }

@@ -5,9 +5,10 @@
 
 #include <array>
 
-#include "posting/numberreader.h"
+#include "posting/numberreader_p.h"
 
 using namespace Posting;
+using namespace Customer;
 
 namespace {
 

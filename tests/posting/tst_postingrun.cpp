@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QTest>
 
-#include "posting/customerstore.h"
-#include "posting/notopenstore.h"
+#include "customer/customerstore.h"
+#include "customer/notopenstore.h"
 #include "posting/postingrun.h"
 #include "support/forwardingstore.h"
 #include "support/programfolder.h"
@@ -14,6 +14,7 @@
 #include "support/storerows.h"
 
 using namespace Posting;
+using namespace Customer;
 using TestSupport::Notice;
 using TestSupport::ProgramFolder;
 using TestSupport::RecordingLog;
@@ -127,9 +128,9 @@ private slots:
         QStringList ids;
         for (const RunLogEntry& entry : log.listing) {
             outcomes << entry.outcome;
-            ids << (entry.notice ? entry.notice->registrationId : QStringLiteral("-"));
+            ids << (entry.notice ? entry.notice->key.registrationId : QStringLiteral("-"));
         }
-        QCOMPARE(outcomes, (QList<O>{O::Duplicate, O::Parsed, O::Failed, O::NotANotice,
+        QCOMPARE(outcomes, (QList<O>{O::Duplicate, O::Saved, O::Failed, O::NotANotice,
                                      O::NotANotice, O::Duplicate}));
         QCOMPARE(ids, (QStringList{"  A", "  B", "-", "-", "-", "  B"}));
         QCOMPARE(log.listing[1].notice->name, QStringLiteral("  John Smith"));
@@ -356,7 +357,7 @@ private slots:
             QCOMPARE(entry.path, paths[i]);
             const bool shouldFail = i + 1 >= firstFailed && i + 1 <= lastFailed;
             QCOMPARE(entry.outcome,
-                     shouldFail ? RunLogEntry::Outcome::Failed : RunLogEntry::Outcome::Parsed);
+                     shouldFail ? RunLogEntry::Outcome::Failed : RunLogEntry::Outcome::Saved);
             if (shouldFail && i + 1 != lastFailed) {
                 QVERIFY2(entry.reason.endsWith(reason), qPrintable(entry.reason));
             }
@@ -415,10 +416,9 @@ private slots:
         private:
             std::function<void()> afterCommit_;
         } store(*run.store, [&] {
-            other->addRow();
-            QVERIFY(other->setField(u"Registration_ID", QStringLiteral("other %1").arg(othersRows))
-                        .ok());
-            QVERIFY(other->saveRow().ok());
+            CustomerRow row = EmptyCustomerRow();
+            row[FieldAt("Registration_ID")] = QStringLiteral("other %1").arg(othersRows);
+            QVERIFY(other->saveRow(row).ok());
             ++othersRows;
         });
         RecordingLog log;
@@ -554,7 +554,7 @@ private slots:
         const RunSummary summary = run.post(log);
         QCOMPARE(summary.newCustomers(), 1234);
         QCOMPARE(log.entries.size(), 1234);
-        QCOMPARE(log.entries.last().outcome, RunLogEntry::Outcome::Parsed);
+        QCOMPARE(log.entries.last().outcome, RunLogEntry::Outcome::Saved);
     }
 };
 

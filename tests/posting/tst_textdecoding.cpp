@@ -1,7 +1,7 @@
 // Notice bytes to text: UTF-8 kept, anything else read as Windows-1252, no byte lost.
 #include <QTest>
 
-#include "posting/textdecoding.h"
+#include "posting/textdecoding_p.h"
 
 using Posting::DecodeNoticeText;
 

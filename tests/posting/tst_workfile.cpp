@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QTest>
 
-#include "posting/workfile.h"
+#include "posting/workfile_p.h"
 #include "support/programfolder.h"
 
 using Posting::WorkFile;

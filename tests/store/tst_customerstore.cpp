@@ -11,7 +11,7 @@
 #include <map>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 #include "store/storefactory.h"
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
 #include "support/pgtestserver.h"
@@ -19,7 +19,7 @@
 #include "support/programfolder.h"
 #include "support/storerows.h"
 
-using namespace Posting;
+using namespace Customer;
 using TestSupport::ProgramFolder;
 
 namespace {
@@ -35,17 +35,6 @@ CustomerRow Row(const QString& registrationId, const QString& name = QStringLite
     row[size_t(FieldIndex(u"Fee"))] = Currency{250000};
     row[size_t(FieldIndex(u"Handling"))] = Currency{35000};
     return row;
-}
-
-StoreStatus Save(CustomerStore& store, const CustomerRow& row) {
-    store.addRow();
-    for (size_t i = 0; i < row.size(); ++i) {
-        const StoreStatus status = store.setField(QLatin1String(kCustomerFields[i].name), row[i]);
-        if (!status.ok()) {
-            return status;
-        }
-    }
-    return store.saveRow();
 }
 
 // Runs SQL on a database file through a connection of its own, as another program would.
@@ -237,7 +226,7 @@ private slots:
                  qPrintable(opened.message));
         QCOMPARE(opened.describe().count(QStringLiteral("no customer database is open")), 1);
         // Every call then fails with that reason.
-        QCOMPARE(Save(*store, Row("R1")).message, opened.message);
+        QCOMPARE(store->saveRow(Row("R1")).message, opened.message);
         QCOMPARE(store->beginBatch().message, opened.message);
         QCOMPARE(store->rowCount(), std::nullopt);
         if (engine == kSqlite && statements.isEmpty()) {
@@ -252,7 +241,7 @@ private slots:
         QFETCH(QString, engine);
         const QString location = customerLocation(engine);
         QVERIFY(!location.isEmpty());
-        QVERIFY(Save(*Store::OpenCustomerStore(location), Row("kept")).ok());
+        QVERIFY(Store::OpenCustomerStore(location)->saveRow(Row("kept")).ok());
         QString error;
         QVERIFY(!Store::CreateCustomerDatabase(location, &error));
         QVERIFY2(error.contains(QStringLiteral("already")), qPrintable(error));
@@ -266,12 +255,12 @@ private slots:
         QFETCH(QString, engine);
         const auto store = OpenStore(customerLocation(engine));
         QVERIFY(store);
-        QVERIFY(Save(*store, Row("R1")).ok());
-        QCOMPARE(Save(*store, Row("R1", QStringLiteral("Other name"))).error,
+        QVERIFY(store->saveRow(Row("R1")).ok());
+        QCOMPARE(store->saveRow(Row("R1", QStringLiteral("Other name"))).error,
                  StoreError::DuplicateKey);
         // SQL's NULLs never collide, so empty key fields must be stored as empty texts.
-        QVERIFY(Save(*store, Row(QString())).ok());
-        QCOMPARE(Save(*store, Row(QString())).error, StoreError::DuplicateKey);
+        QVERIFY(store->saveRow(Row(QString())).ok());
+        QCOMPARE(store->saveRow(Row(QString())).error, StoreError::DuplicateKey);
         QCOMPARE(store->rowCount(), 2);
     }
 
@@ -282,11 +271,13 @@ private slots:
         QFETCH(QString, engine);
         const auto store = OpenStore(customerLocation(engine));
         QVERIFY(store);
-        store->addRow();
-        QCOMPARE(store->setField(u"Fee", QStringLiteral("25.00")).error, StoreError::TypeMismatch);
-        QCOMPARE(store->setField(u"Name", qint16(1)).error, StoreError::TypeMismatch);
-        QCOMPARE(store->setField(u"NoSuchField", QString()).error, StoreError::NoSuchField);
-        QVERIFY(Save(*store, Row("R2")).ok());
+        CustomerRow textFee = Row("R1");
+        textFee[FieldAt("Fee")] = QStringLiteral("25.00");
+        QCOMPARE(store->saveRow(textFee).error, StoreError::TypeMismatch);
+        CustomerRow numberName = Row("R1");
+        numberName[FieldAt("Name")] = qint16(1);
+        QCOMPARE(store->saveRow(numberName).error, StoreError::TypeMismatch);
+        QVERIFY(store->saveRow(Row("R2")).ok());
         QCOMPARE(store->rowCount(), 1);
     }
 
@@ -303,11 +294,11 @@ private slots:
         QVERIFY(store);
         const auto other = OpenStore(location);
         QVERIFY(other);
-        QVERIFY(Save(*store, Row("before")).ok());
+        QVERIFY(store->saveRow(Row("before")).ok());
 
         QVERIFY(store->beginBatch().ok());
         for (const char* id : {"B1", "B2", "before", "B1", "B3"}) {
-            const StoreStatus saved = Save(*store, Row(QString::fromLatin1(id)));
+            const StoreStatus saved = store->saveRow(Row(QString::fromLatin1(id)));
             // A taken key is found at once, or only at the commit.
             QVERIFY2(saved.ok() || saved.isDuplicateKey(), qPrintable(saved.describe()));
         }
@@ -318,14 +309,14 @@ private slots:
         QCOMPARE(other->rowCount(), 4);
 
         QVERIFY(store->beginBatch().ok());
-        QVERIFY(Save(*store, Row("dropped")).ok());
+        QVERIFY(store->saveRow(Row("dropped")).ok());
         store->rollbackBatch();
         QCOMPARE(other->rowCount(), 4);
 
         // Past the old 16-bit ceiling of the count.
         QVERIFY(store->beginBatch().ok());
         for (int i = 0; i < 33000; ++i) {
-            QVERIFY(Save(*store, Row(QString::number(i))).ok());
+            QVERIFY(store->saveRow(Row(QString::number(i))).ok());
         }
         const BatchResult large = store->commitBatch();
         QVERIFY(large.status.ok());
@@ -346,13 +337,13 @@ private slots:
         QVERIFY(store);
         const auto other = OpenStore(location);
         QVERIFY(other);
-        QVERIFY(Save(*store, Row("before")).ok());
+        QVERIFY(store->saveRow(Row("before")).ok());
         const QStringList ids{"T1", "before", "T2", "T1"};
         // Whether each save was taken; nothing when one failed for another reason.
         const auto saveAll = [&]() -> std::vector<bool> {
             std::vector<bool> kept;
             for (const QString& id : ids) {
-                const StoreStatus saved = Save(*store, Row(id));
+                const StoreStatus saved = store->saveRow(Row(id));
                 if (!saved.ok() && !saved.isDuplicateKey()) {
                     qWarning("%s", qPrintable(saved.describe()));
                     return {};
@@ -409,10 +400,10 @@ private slots:
         small[size_t(FieldIndex(u"Fee"))] = Currency{-1};
         small[size_t(FieldIndex(u"Handling"))] = Currency{1234};
         QVERIFY(store->beginBatch().ok());
-        QVERIFY(Save(*store, hostile).ok());
-        QVERIFY(Save(*store, small).ok());
+        QVERIFY(store->saveRow(hostile).ok());
+        QVERIFY(store->saveRow(small).ok());
         QVERIFY(store->commitBatch().status.ok());
-        QVERIFY(Save(*store, Row("R0")).ok());
+        QVERIFY(store->saveRow(Row("R0")).ok());
 
         const std::vector<CustomerRow> rows = TestSupport::ReadAllRows(*store);
         QCOMPARE(rows.size(), size_t(3));
@@ -433,14 +424,14 @@ private slots:
         const QStringList posted{"R9", "R1", "R5", "R0", "R3"};
         QVERIFY(store->beginBatch().ok());
         for (const QString& id : posted.mid(0, 3)) {
-            QVERIFY(Save(*store, Row(id)).ok());
+            QVERIFY(store->saveRow(Row(id)).ok());
         }
         QVERIFY(store->commitBatch().status.ok());
         QVERIFY(store->beginBatch().ok());
         for (const QString& id : posted.mid(3)) {
-            QVERIFY(Save(*store, Row(id)).ok());
+            QVERIFY(store->saveRow(Row(id)).ok());
         }
-        const StoreStatus again = Save(*store, Row("R1"));
+        const StoreStatus again = store->saveRow(Row("R1"));
         QVERIFY(again.ok() || again.isDuplicateKey());
         QVERIFY(store->commitBatch().status.ok());
         QStringList read;
@@ -464,15 +455,15 @@ private slots:
         const auto store = OpenStore(customerLocation(engine));
         QVERIFY(store);
         QVERIFY(store->beginBatch().ok());
-        QVERIFY(Save(*store, Row("R5")).ok());
-        const StoreStatus nul = Save(*store, Row("R6", QStringLiteral("Ann") + QChar(0) + "Lee"));
+        QVERIFY(store->saveRow(Row("R5")).ok());
+        const StoreStatus nul = store->saveRow(Row("R6", QStringLiteral("Ann") + QChar(0) + "Lee"));
         QCOMPARE(nul.ok(), kept);
         if (!kept) {
             QCOMPARE(nul.error, StoreError::RowRefused);
             QVERIFY(nul.isRowLevel());
             QVERIFY2(nul.message.contains(QStringLiteral("NUL")), qPrintable(nul.message));
         }
-        QVERIFY(Save(*store, Row("R7")).ok());
+        QVERIFY(store->saveRow(Row("R7")).ok());
         QVERIFY(store->commitBatch().status.ok());
         QCOMPARE(store->rowCount(), kept ? 3 : 2);
     }

@@ -23,6 +23,7 @@
 #include "support/storerows.h"
 
 using namespace Posting;
+using namespace Customer;
 using namespace TestSupport;
 
 namespace {
@@ -369,7 +370,7 @@ private slots:
         }
         QCOMPARE(NoticeIds(entries, RunLogEntry::Outcome::Failed), failedBatches);
         const QString database = databaseOf(uri);
-        QCOMPARE(registrationIds(database), NoticeIds(entries, RunLogEntry::Outcome::Parsed));
+        QCOMPARE(registrationIds(database), NoticeIds(entries, RunLogEntry::Outcome::Saved));
         QCOMPARE(lost.newCustomers(), 5000 - failures);
         if (backAtFirstFailure || backAtOnce) {
             QCOMPARE(lost.text(), kSummary.arg(5000 - failures).arg(5000 - failures).trimmed());
@@ -378,7 +379,7 @@ private slots:
         RecordingLog next;
         const RunSummary again = PostFolder(notices.path(), *store, program.path(), next);
         QCOMPARE(again.failures, 0);
-        QCOMPARE(NoticeIds(next.entries, RunLogEntry::Outcome::Parsed), failedBatches);
+        QCOMPARE(NoticeIds(next.entries, RunLogEntry::Outcome::Saved), failedBatches);
         QCOMPARE(again.text(), kSummary.arg(failures).arg(5000).trimmed());
         QCOMPARE(rows(database), 5000);
     }

@@ -2,32 +2,30 @@
 // one thing about a real store and leaves the rest to it.
 #pragma once
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 
-class ForwardingStore : public Posting::CustomerStore {
+class ForwardingStore : public Customer::CustomerStore {
 public:
-    explicit ForwardingStore(Posting::CustomerStore& real) : real_(real) {}
+    explicit ForwardingStore(Customer::CustomerStore& real) : real_(real) {}
 
-    Posting::StoreStatus openStatus() const override { return real_.openStatus(); }
-    void addRow() override { real_.addRow(); }
-    Posting::StoreStatus setField(QAnyStringView name, const Posting::FieldValue& value) override {
-        return real_.setField(name, value);
+    Customer::StoreStatus openStatus() const override { return real_.openStatus(); }
+    Customer::StoreStatus saveRow(const Customer::CustomerRow& row) override {
+        return real_.saveRow(row);
     }
-    Posting::StoreStatus saveRow() override { return real_.saveRow(); }
     std::optional<qint64> rowCount() override { return real_.rowCount(); }
-    Posting::StoreStatus beginBatch() override { return real_.beginBatch(); }
-    Posting::BatchResult commitBatch() override { return real_.commitBatch(); }
-    Posting::BatchResult trialCommit() override { return real_.trialCommit(); }
+    Customer::StoreStatus beginBatch() override { return real_.beginBatch(); }
+    Customer::BatchResult commitBatch() override { return real_.commitBatch(); }
+    Customer::BatchResult trialCommit() override { return real_.trialCommit(); }
     void rollbackBatch() override { real_.rollbackBatch(); }
-    Posting::StoreStatus readRows(
-        const std::function<bool(const Posting::CustomerRow&)>& take) override {
+    Customer::StoreStatus readRows(
+        const std::function<bool(const Customer::CustomerRow&)>& take) override {
         return real_.readRows(take);
     }
 
 private:
-    Posting::CustomerStore& real_;
+    Customer::CustomerStore& real_;
 };
 
 }  // namespace TestSupport

@@ -76,16 +76,16 @@ bool ProgramFolder::makeDatabase() const {
     return true;
 }
 
-std::unique_ptr<Posting::CustomerStore> ProgramFolder::openStore() const {
+std::unique_ptr<Customer::CustomerStore> ProgramFolder::openStore() const {
     return Store::OpenCustomerStore(databasePath());
 }
 
-std::function<std::unique_ptr<Posting::CustomerStore>()> ProgramFolder::storeOpener() const {
+std::function<std::unique_ptr<Customer::CustomerStore>()> ProgramFolder::storeOpener() const {
     return [path = databasePath()] { return Store::OpenCustomerStore(path); };
 }
 
-bool IsOpen(const Posting::CustomerStore& store) {
-    const Posting::StoreStatus opened = store.openStatus();
+bool IsOpen(const Customer::CustomerStore& store) {
+    const Customer::StoreStatus opened = store.openStatus();
     if (!opened.ok()) {
         qWarning("the customer store is not open: %s", qPrintable(opened.describe()));
     }

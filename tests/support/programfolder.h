@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 
@@ -52,9 +52,9 @@ public:
     /// Makes an empty customer database.
     [[nodiscard]] bool makeDatabase() const;
     /// Opens the folder's database, as the programs do.
-    std::unique_ptr<Posting::CustomerStore> openStore() const;
+    std::unique_ptr<Customer::CustomerStore> openStore() const;
     /// What opens the folder's database, for the main window.
-    std::function<std::unique_ptr<Posting::CustomerStore>()> storeOpener() const;
+    std::function<std::unique_ptr<Customer::CustomerStore>()> storeOpener() const;
 
 private:
     QTemporaryDir dir_;
@@ -68,7 +68,7 @@ inline const QString kLineFakingName = QStringLiteral(
     "customers\x1b[2J\u2028\uFDD0z.plx");
 
 /// Whether `store` is open; when not, says why in a warning.
-[[nodiscard]] bool IsOpen(const Posting::CustomerStore& store);
+[[nodiscard]] bool IsOpen(const Customer::CustomerStore& store);
 
 /// The bytes of the file at `path`, or "<missing>" when it cannot be read.
 QByteArray ReadFile(const QString& path);

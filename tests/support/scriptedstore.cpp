@@ -4,31 +4,24 @@
 
 namespace TestSupport {
 
-using namespace Posting;
+using namespace Customer;
 
-StoreStatus ScriptedStore::setField(QAnyStringView name, const FieldValue& value) {
-    return SetRowField(pending_, name, value);
-}
-
-QString ScriptedStore::keyOfPending() const {
-    return std::get<QString>(pending_[size_t(FieldIndex(u"Registration_ID"))]) + u'|' +
-           std::get<QString>(pending_[size_t(FieldIndex(u"Compuserve_ID"))]) + u'|' +
-           std::get<QString>(pending_[size_t(FieldIndex(u"Program"))]);
-}
-
-StoreStatus ScriptedStore::saveRow() {
+StoreStatus ScriptedStore::saveRow(const CustomerRow& row) {
     ++saves_;
     if (saveFailures_.contains(saves_)) {
         return saveFailures_[saves_];
     }
-    const QString key = keyOfPending();
+    if (StoreStatus kinds = CheckFieldKinds(row); !kinds.ok()) {
+        return kinds;
+    }
+    const CustomerKey key = KeyOf(row);
     const bool taken = committed_.contains(key) ||
                        std::any_of(batch_.begin(), batch_.end(),
                                    [&](const auto& saved) { return saved.first == key; });
     if (taken && !duplicatesAtCommit_) {
         return StoreStatus::failure(StoreError::DuplicateKey, QStringLiteral("taken"));
     }
-    batch_.emplace_back(key, pending_);
+    batch_.emplace_back(key, row);
     if (!inBatch_) {
         commitBatch();
     }
@@ -59,7 +52,7 @@ BatchResult ScriptedStore::endBatch(bool keep) {
         result.status = commitFailures_[commits_];
         return result;
     }
-    QSet<QString> inThisBatch;
+    QSet<CustomerKey> inThisBatch;
     for (const auto& [key, row] : batch_) {
         const bool added = !committed_.contains(key) && !inThisBatch.contains(key);
         inThisBatch.insert(key);

@@ -15,17 +15,17 @@ class SlowStore final : public ForwardingStore {
 public:
     /// `perSave` is read at every save, so a test may change it between runs; it must outlive
     /// the store.
-    SlowStore(std::unique_ptr<Posting::CustomerStore> real,
+    SlowStore(std::unique_ptr<Customer::CustomerStore> real,
               const std::chrono::microseconds& perSave)
         : ForwardingStore(*real), real_(std::move(real)), perSave_(perSave) {}
 
-    Posting::StoreStatus saveRow() override {
+    Customer::StoreStatus saveRow(const Customer::CustomerRow& row) override {
         QThread::usleep(static_cast<unsigned long>(perSave_.count()));
-        return ForwardingStore::saveRow();
+        return ForwardingStore::saveRow(row);
     }
 
 private:
-    std::unique_ptr<Posting::CustomerStore> real_;
+    std::unique_ptr<Customer::CustomerStore> real_;
     const std::chrono::microseconds& perSave_;
 };
 

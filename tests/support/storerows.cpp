@@ -4,9 +4,9 @@
 
 namespace TestSupport {
 
-std::vector<Posting::CustomerRow> ReadAllRows(Posting::CustomerStore& store) {
-    std::vector<Posting::CustomerRow> rows;
-    const Posting::StoreStatus read = store.readRows([&](const Posting::CustomerRow& row) {
+std::vector<Customer::CustomerRow> ReadAllRows(Customer::CustomerStore& store) {
+    std::vector<Customer::CustomerRow> rows;
+    const Customer::StoreStatus read = store.readRows([&](const Customer::CustomerRow& row) {
         rows.push_back(row);
         return true;
     });
@@ -16,10 +16,10 @@ std::vector<Posting::CustomerRow> ReadAllRows(Posting::CustomerStore& store) {
     return rows;
 }
 
-QStringList RegistrationIds(Posting::CustomerStore& store) {
-    const size_t field = size_t(Posting::FieldIndex(u"Registration_ID"));
+QStringList RegistrationIds(Customer::CustomerStore& store) {
+    const size_t field = size_t(Customer::FieldIndex(u"Registration_ID"));
     QStringList ids;
-    for (const Posting::CustomerRow& row : ReadAllRows(store)) {
+    for (const Customer::CustomerRow& row : ReadAllRows(store)) {
         ids << std::get<QString>(row[field]);
     }
     return ids;

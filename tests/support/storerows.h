@@ -5,15 +5,15 @@
 
 #include <vector>
 
-#include "posting/customerstore.h"
+#include "customer/customerstore.h"
 
 namespace TestSupport {
 
 /// The rows of `store` in posting order; a failed read is reported as a warning and gives the
 /// rows read until then.
-std::vector<Posting::CustomerRow> ReadAllRows(Posting::CustomerStore& store);
+std::vector<Customer::CustomerRow> ReadAllRows(Customer::CustomerStore& store);
 
 /// The registration IDs of the rows of `store` in posting order, read as ReadAllRows does.
-QStringList RegistrationIds(Posting::CustomerStore& store);
+QStringList RegistrationIds(Customer::CustomerStore& store);
 
 }  // namespace TestSupport

@@ -1,8 +1,8 @@
 // Tests of SysInfo: the display formats under several locales, the path and version readers,
 // and the facts this host reports.
 #include "sysinfo/aboutinfo.h"
-#include "sysinfo/formats.h"
-#include "sysinfo/sysinfo.h"
+#include "sysinfo/formats_p.h"
+#include "sysinfo/sysinfo_p.h"
 
 #include <QCoreApplication>
 #include <QDir>

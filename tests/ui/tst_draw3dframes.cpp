@@ -16,9 +16,9 @@
 
 #include <optional>
 
-#include "ui/draw3dframes.h"
-#include "ui/drivelist.h"
-#include "ui/folderlist.h"
+#include "ui/draw3dframes_p.h"
+#include "ui/drivelist_p.h"
+#include "ui/folderlist_p.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "ui/drivelist.h"
+#include "ui/drivelist_p.h"
 
 class TestDriveList : public QObject {
     Q_OBJECT

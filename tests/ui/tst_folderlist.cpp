@@ -6,7 +6,7 @@
 #include <QTreeWidgetItemIterator>
 
 #include "support/doubleclick.h"
-#include "ui/folderlist.h"
+#include "ui/folderlist_p.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Tests of the About window: its frame, layout, fonts and pixels, the label each value it is given
 // goes to, its single instance, and OK.
 #include "sysinfo/aboutinfo.h"
-#include "ui/frmabout.h"
+#include "ui/frmabout_p.h"
 
 #include <QApplication>
 #include <QGroupBox>

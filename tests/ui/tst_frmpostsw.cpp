@@ -27,9 +27,9 @@
 #include "support/programfolder.h"
 #include "support/slowstore.h"
 #include "support/storerows.h"
-#include "ui/drivelist.h"
-#include "ui/folderlist.h"
-#include "ui/frmabout.h"
+#include "ui/drivelist_p.h"
+#include "ui/folderlist_p.h"
+#include "ui/frmabout_p.h"
 #include "ui/frmpostsw.h"
 
 using TestSupport::MessageBoxCatcher;

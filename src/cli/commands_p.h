@@ -1,0 +1,15 @@
+// The subcommands of postsw-cli, each in a file of its own. Each reads its own command line from
+// the invocation and returns the exit status.
+#pragma once
+
+#include "cli/commandparser_p.h"
+
+namespace Cli {
+
+int RunPost(const Invocation& invocation);
+int RunMakeDatabase(const Invocation& invocation);
+int RunCopy(const Invocation& invocation);
+int RunExport(const Invocation& invocation);
+int RunWatch(const Invocation& invocation);
+
+}  // namespace Cli

@@ -1,0 +1,23 @@
+// The forms `postsw-cli export` writes customer rows in; the README describes both.
+#pragma once
+
+#include <QString>
+#include <QStringView>
+
+#include "customer/customerrow.h"
+
+namespace Cli {
+
+struct ExportFormat {
+    const char* name;
+    /// Appends what comes before the first row.
+    void (*header)(QString& text);
+    /// Appends one row, its line end included.
+    void (*row)(QString& text, const Customer::CustomerRow& row);
+};
+
+/// csv: RFC 4180 with a header row of the field names; a text that a spreadsheet would take for
+/// a formula starts with a single quote. json: JSON Lines, one object per row.
+const ExportFormat* FindExportFormat(QStringView name);
+
+}  // namespace Cli

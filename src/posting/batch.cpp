@@ -1,0 +1,83 @@
+#include "posting/batch_p.h"
+
+namespace Posting {
+
+using Customer::BatchResult;
+using Customer::StoreStatus;
+
+void BatchLog::release(const BatchResult& commit) {
+    size_t save = 0;
+    for (RunLogEntry& entry : pending_) {
+        if (entry.outcome == RunLogEntry::Outcome::Saved) {
+            const bool added = save < commit.added.size() && commit.added[save];
+            ++save;
+            if (!commit.status.ok()) {
+                entry.outcome = RunLogEntry::Outcome::Failed;
+                entry.reason =
+                    QStringLiteral("the row was not committed: ") + commit.status.describe();
+            } else if (!added || (summary_.dryRun && !addDryRunKey(entry.notice->key))) {
+                entry.outcome = RunLogEntry::Outcome::Duplicate;
+            }
+        }
+        count(entry.outcome);
+        if (entry.shown()) {
+            log_.append(entry);
+        } else {
+            log_.passOver(entry);
+        }
+    }
+    pending_.clear();
+    log_.batchEnded();
+}
+
+bool BatchLog::addDryRunKey(const Customer::CustomerKey& key) {
+    if (dryRunKeys_.contains(key)) {
+        return false;
+    }
+    dryRunKeys_.insert(key);
+    return true;
+}
+
+void BatchLog::count(RunLogEntry::Outcome outcome) {
+    switch (outcome) {
+        case RunLogEntry::Outcome::Saved:
+            ++summary_.saved;
+            break;
+        case RunLogEntry::Outcome::Failed:
+            ++summary_.failures;
+            break;
+        case RunLogEntry::Outcome::Duplicate:
+            ++summary_.duplicates;
+            break;
+        case RunLogEntry::Outcome::NotANotice:
+            ++summary_.notNotices;
+            break;
+    }
+}
+
+void BatchGuard::begin() {
+    begun_ = store_.beginBatch();
+}
+
+void BatchGuard::commit() {
+    if (begun_.ok()) {
+        log_.release(dryRun_ ? store_.trialCommit() : store_.commitBatch());
+    } else {
+        log_.release({begun_, {}});
+    }
+}
+
+StoreStatus BatchGuard::saveRow(const Customer::CustomerRow& row) {
+    if (!begun_.ok()) {
+        return begun_;
+    }
+    const StoreStatus saved = store_.saveRow(row);
+    if (!saved.ok() && !saved.isRowLevel()) {
+        store_.rollbackBatch();
+        log_.release({saved, {}});
+        begin();
+    }
+    return saved;
+}
+
+}  // namespace Posting
