@@ -105,6 +105,29 @@ struct ImapSession::Private {
     QSslSocket socket;
     mailimap* imap = nullptr;
     QString host;
+    char delimiter = '/';  // the server's between a mailbox and the one it is in
+
+    // A name as the user writes it, "Sales/2026", as this server spells it on the wire.
+    QByteArray onTheWire(const QString& mailbox) const {
+        QString name = mailbox;
+        name.replace(u'/', QLatin1Char(delimiter));
+        return ModifiedUtf7(name);
+    }
+
+    void learnDelimiter() {
+        clist* list = nullptr;
+        if (mailimap_list(imap, "", "", &list) != MAILIMAP_NO_ERROR) {
+            return;
+        }
+        if (clist_begin(list)) {
+            const auto* found =
+                static_cast<const mailimap_mailbox_list*>(clist_content(clist_begin(list)));
+            if (found->mb_delimiter != 0) {
+                delimiter = found->mb_delimiter;
+            }
+        }
+        mailimap_list_result_free(list);
+    }
 
     ~Private() {
         if (imap) {
@@ -235,7 +258,8 @@ bool ImapSession::login(const QString& user, const QString& password, QString* e
 }
 
 bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, QString* error) {
-    const QByteArray name = ModifiedUtf7(mailbox);
+    d_->learnDelimiter();
+    const QByteArray name = d_->onTheWire(mailbox);
     const int code = readOnly ? mailimap_examine(d_->imap, name.constData())
                               : mailimap_select(d_->imap, name.constData());
     if (!d_->check(code,
@@ -346,7 +370,7 @@ bool ImapSession::move(const std::vector<quint32>& uids, const QString& mailbox,
     if (uids.empty()) {
         return true;
     }
-    const QByteArray target = ModifiedUtf7(mailbox);
+    const QByteArray target = d_->onTheWire(mailbox);
     mailimap_set* set = SetOf(uids);
     const bool canMove = mailimap_has_extension(d_->imap, const_cast<char*>("MOVE"));
     auto transfer = [&] {
@@ -401,8 +425,12 @@ bool ImapSession::idle(int seconds, bool* changed, QString* error) {
     return d_->check(mailimap_idle_done(d_->imap), QStringLiteral("IDLE"), error);
 }
 
+bool ImapSession::isConnected() const {
+    return d_->socket.state() == QAbstractSocket::ConnectedState;
+}
+
 void ImapSession::logout() {
-    if (d_->imap && d_->socket.state() == QAbstractSocket::ConnectedState) {
+    if (d_->imap && isConnected()) {
         mailimap_logout(d_->imap);
     }
 }

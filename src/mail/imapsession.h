@@ -55,6 +55,8 @@ public:
     bool canIdle() const;
     /// IDLE until the server tells of a change or `seconds` pass; `changed` says which.
     bool idle(int seconds, bool* changed, QString* error);
+    /// Whether the connection is still up: a command that failed may have been refused alone.
+    bool isConnected() const;
     /// Ends the session politely; a session that is dropped just closes.
     void logout();
 

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "mail/messagenotice.h"
 #include "mail/messagenotice_p.h"
 
 namespace Mail {
@@ -20,12 +21,19 @@ namespace {
 // second: a delivery takes moments, and a lock held longer is someone's mail program open on it.
 constexpr int kLockTries = 100;
 constexpr int kLockPauseMs = 100;
+// A message with a notice is short, but it may carry attachments; past this it is read no
+// further, so that a stray huge message cannot take the memory.
+constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
 
 bool ReadLock(int fd) {
     struct flock lock {};
     lock.l_type = F_RDLCK;
     lock.l_whence = SEEK_SET;
     return ::fcntl(fd, F_SETLK, &lock) == 0;
+}
+
+QString SystemError() {
+    return QString::fromLocal8Bit(std::strerror(errno));
 }
 
 // mboxrd's quoting: a writer puts one ">" before every line that starts with ">"s and "From ",
@@ -50,17 +58,11 @@ void Unquote(QByteArray* text) {
 
 }  // namespace
 
-struct MboxFile::Parser {
-    GPtr<GMimeStream> stream;
-    GPtr<GMimeParser> parser;
-};
-
-MboxFile::MboxFile(const QString& path, qint64 from, qint64 before) : number_(before) {
+MboxFile::MboxFile(const QString& path) : path_(path) {
     const QByteArray file = QFile::encodeName(path);
     fd_ = ::open(file.constData(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {
-        failure_ = QStringLiteral("cannot open the mbox %1: %2")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
+        failure_ = QStringLiteral("cannot open the mbox %1: %2").arg(path, SystemError());
         return;
     }
     const bool canDotLock =
@@ -81,23 +83,10 @@ MboxFile::MboxFile(const QString& path, qint64 from, qint64 before) : number_(be
     }
     if (!locked) {
         failure_ = QStringLiteral("the mbox %1 is locked by another program").arg(path);
-        return;
     }
-    if (::lseek(fd_, from, SEEK_SET) != from) {
-        failure_ = QStringLiteral("cannot read the mbox %1: %2")
-                       .arg(path, QString::fromLocal8Bit(std::strerror(errno)));
-        return;
-    }
-    InitGMime();
-    parser_ = std::make_unique<Parser>();
-    parser_->stream.reset(g_mime_stream_fs_new(fd_));
-    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(parser_->stream.get()), FALSE);
-    parser_->parser.reset(g_mime_parser_new_with_stream(parser_->stream.get()));
-    g_mime_parser_set_format(parser_->parser.get(), GMIME_FORMAT_MBOX);
 }
 
 MboxFile::~MboxFile() {
-    parser_.reset();
     if (dotLocked_) {
         ::lockfile_remove(lockPath_.constData());
     }
@@ -106,22 +95,64 @@ MboxFile::~MboxFile() {
     }
 }
 
-bool MboxFile::next(Posting::NoticeRead* read) {
-    if (!parser_ || g_mime_parser_eos(parser_->parser.get())) {
-        return false;
+void MboxFile::scan(qint64 from) {
+    starts_.clear();
+    end_ = from;
+    if (!failure_.isEmpty()) {
+        return;
     }
-    GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser_->parser.get(), nullptr));
-    if (!message) {
-        return false;
+    InitGMime();
+    GPtr<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(::dup(fd_), from, -1));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
+    while (!g_mime_parser_eos(parser.get())) {
+        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
+        if (!message) {
+            break;
+        }
+        starts_.push_back(qint64(g_mime_parser_get_mbox_marker_offset(parser.get())));
+        end_ = qint64(g_mime_parser_tell(parser.get()));
     }
-    ++number_;
-    ReadParsedMessage(message.get(), read);
-    Unquote(&read->bytes);
-    return true;
 }
 
-qint64 MboxFile::end() const {
-    return parser_ ? qint64(g_mime_parser_tell(parser_->parser.get())) : 0;
+void MboxFile::read(qsizetype index, Posting::NoticeRead* read) const {
+    const qint64 start = starts_[size_t(index)];
+    const qint64 end = size_t(index) + 1 < starts_.size() ? starts_[size_t(index) + 1] : end_;
+    read->bytes.clear();
+    read->failure.clear();
+    if (end - start > kMaxMessageBytes) {
+        read->failure =
+            QStringLiteral("the message holds %1 bytes; a notice's message holds at most %2")
+                .arg(end - start)
+                .arg(kMaxMessageBytes);
+        return;
+    }
+    QByteArray message(qsizetype(end - start), Qt::Uninitialized);
+    qint64 done = 0;
+    while (done < message.size()) {
+        const ssize_t got =
+            ::pread(fd_, message.data() + done, size_t(message.size() - done), off_t(start + done));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            read->failure = QStringLiteral("cannot read the mbox: %1")
+                                .arg(got < 0 ? SystemError() : QStringLiteral("it got shorter"));
+            return;
+        }
+        done += got;
+    }
+    // The "From " line is the mbox's, not the message's, and so is the empty line that writers
+    // put before the next one.
+    const qsizetype headers = message.indexOf('\n') + 1;
+    if (message.endsWith("\r\n\r\n")) {
+        message.chop(2);
+    } else if (message.endsWith("\n\n")) {
+        message.chop(1);
+    }
+    ReadMessageNotice(
+        std::string_view(message.constData() + headers, size_t(message.size() - headers)), read);
+    Unquote(&read->bytes);
 }
 
 QString MboxFile::NameOf(const QString& path, qint64 number) {

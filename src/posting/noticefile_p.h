@@ -2,21 +2,14 @@
 // that posts.
 #pragma once
 
-#include <QByteArray>
 #include <QString>
+
+#include "posting/noticesource.h"
 
 namespace Posting {
 
 /// Notices are short mail messages; anything longer is not one.
 inline constexpr qint64 kMaxNoticeBytes = 32767;
-
-// What reading one notice file came to.
-struct NoticeRead {
-    QByteArray bytes;  // the whole file; empty for a file that is gone
-    QString failure;   // why the file could not be read; empty when it was
-
-    bool failed() const { return !failure.isEmpty(); }
-};
 
 /// Reads the notice file at `path` into `read`, reusing the memory that `read` holds already.
 /// A file that is gone reads as empty, so that it is passed over like any file without a notice;

@@ -26,16 +26,19 @@ Notice MailNotice(const QByteArray& id) {
     return notice;
 }
 
-// What each message of `path` reads as, as "N: text".
-QByteArrayList ReadAll(const QString& path, qint64 from = 0, qint64 before = 0) {
-    Mail::MboxFile mbox(path, from, before);
+// What each message of `path` from byte `from` on reads as, as "N: text" with N counted from 1
+// there.
+QByteArrayList ReadAll(const QString& path, qint64 from = 0) {
+    Mail::MboxFile mbox(path);
+    mbox.scan(from);
     if (!mbox.failure().isEmpty()) {
         return {mbox.failure().toUtf8()};
     }
     QByteArrayList texts;
     Posting::NoticeRead read;
-    while (mbox.next(&read)) {
-        texts.append(QByteArray::number(mbox.number()) + ": " +
+    for (qsizetype i = 0; i < mbox.count(); ++i) {
+        mbox.read(i, &read);
+        texts.append(QByteArray::number(i + 1) + ": " +
                      (read.failed() ? read.failure.toUtf8() : read.bytes));
     }
     return texts;
@@ -91,14 +94,10 @@ private slots:
         const QString path = WriteFile(
             dir.path(), QStringLiteral("inbox"),
             first + "\n" + Separator(4) + PlainMessage("two\n", nullptr, Transfer::SevenBit));
-        qint64 end = 0;
-        {
-            Mail::MboxFile mbox(path);
-            Posting::NoticeRead read;
-            QVERIFY(mbox.next(&read));
-            end = mbox.end();
-        }
-        QCOMPARE(ReadAll(path, end, 1), QByteArrayList{"2: two\n"});
+        QCOMPARE(ReadAll(path, first.size() + 1), QByteArrayList{"1: two\n"});
+        Mail::MboxFile mbox(path);
+        mbox.scan();
+        QCOMPARE(mbox.end(), QFileInfo(path).size());
     }
 
     void waitsForAMailProgramsLocks_data() {

@@ -7,6 +7,7 @@
 #include <QThread>
 
 #include <pwd.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include "support/freeport.h"
@@ -190,6 +191,9 @@ bool DovecotServer::start(QString* error, Options options) {
 
 bool DovecotServer::restart(QString* error) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, whose id is the master's PID, so that stop() ends the
+    // server's every process, even one that outlives its master.
+    process_.setChildProcessModifier([] { ::setsid(); });
     process_.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"),
                                                path(QStringLiteral("dovecot.conf"))});
     if (!process_.waitForStarted(10000)) {
@@ -215,11 +219,14 @@ void DovecotServer::stop() {
     if (process_.state() == QProcess::NotRunning) {
         return;
     }
-    process_.terminate();  // SIGTERM to the master's own PID; it stops its children
+    const auto group = pid_t(process_.processId());
+    process_.terminate();  // SIGTERM to the master, which stops its children
     if (!process_.waitForFinished(10000)) {
         process_.kill();
         process_.waitForFinished(5000);
     }
+    // A mail process that still serves a client would go on without its master.
+    ::kill(-group, SIGKILL);
 }
 
 bool DovecotServer::runDoveadm(const QStringList& args, QString* output,

@@ -1,0 +1,44 @@
+#include "mail/localmailsources.h"
+
+#include "mail/maildir.h"
+
+namespace Mail {
+namespace {
+
+// As for a folder of notice files: a handful of readers keeps the disk busy; more only contend.
+constexpr int kReaders = 4;
+
+}  // namespace
+
+MaildirSource::MaildirSource(const QString& folder) : paths_(MaildirMessages(folder)) {}
+
+int MaildirSource::readers() const {
+    return kReaders;
+}
+
+void MaildirSource::read(qsizetype first, std::span<Posting::NoticeRead* const> into) {
+    for (size_t i = 0; i < into.size(); ++i) {
+        Posting::NoticeRead& notice = *into[i];
+        notice.name = paths_[first + qsizetype(i)];
+        ReadMessageFile(notice.name, &notice);
+    }
+}
+
+MboxSource::MboxSource(const QString& path) : path_(path), mbox_(path) {
+    mbox_.scan();
+}
+
+int MboxSource::readers() const {
+    return kReaders;
+}
+
+void MboxSource::read(qsizetype first, std::span<Posting::NoticeRead* const> into) {
+    for (size_t i = 0; i < into.size(); ++i) {
+        const qsizetype index = first + qsizetype(i);
+        Posting::NoticeRead& notice = *into[i];
+        notice.name = MboxFile::NameOf(path_, index + 1);
+        mbox_.read(index, &notice);
+    }
+}
+
+}  // namespace Mail

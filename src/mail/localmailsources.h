@@ -1,0 +1,46 @@
+// The mailboxes on this machine as notice sources: a Maildir's message files and an mbox's
+// messages. Both are read whole on each run; the notice key makes the repeats duplicates.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include "mail/mboxfile.h"
+#include "posting/noticesource.h"
+
+namespace Mail {
+
+// The messages in cur/ and new/ of a Maildir, named by their file paths.
+class MaildirSource final : public Posting::NoticeSource {
+public:
+    explicit MaildirSource(const QString& folder);
+
+    qsizetype size() const override { return paths_.size(); }
+    int readers() const override;
+    qsizetype noticesPerRead() const override { return 1; }
+    void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
+
+private:
+    QStringList paths_;
+};
+
+// The messages of an mbox file in the order they stand, named "FILE:N". The file stays locked
+// while the source lives.
+class MboxSource final : public Posting::NoticeSource {
+public:
+    explicit MboxSource(const QString& path);
+
+    /// Why the file cannot be read; empty when it can.
+    const QString& failure() const { return mbox_.failure(); }
+
+    qsizetype size() const override { return mbox_.count(); }
+    int readers() const override;
+    qsizetype noticesPerRead() const override { return 1; }
+    void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
+
+private:
+    QString path_;
+    MboxFile mbox_;
+};
+
+}  // namespace Mail
