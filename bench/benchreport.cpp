@@ -89,6 +89,12 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
             rows << TimeRow(QStringLiteral("server, Unix socket: run 2"), s, s.serverAgainRunNs,
                             s.limitAgainNs);
         }
+        if (s.poolerNewRunNs >= 0) {
+            rows << TimeRow(QStringLiteral("server, through pgbouncer: run 1"), s, s.poolerNewRunNs,
+                            s.limitNs);
+            rows << TimeRow(QStringLiteral("server, through pgbouncer: run 2"), s,
+                            s.poolerAgainRunNs, s.limitAgainNs);
+        }
         rows << ExportRow(QStringLiteral("export, CSV into a file"), s, s.csvExportNs);
         rows << ExportRow(QStringLiteral("export, JSON Lines into a file"), s, s.jsonExportNs);
     }

@@ -27,6 +27,9 @@ struct SizeFigures {
     bool windowDialogShown = false;  // the progress dialog came up in every window run
     qint64 serverNewRunNs = -1;
     qint64 serverAgainRunNs = -1;
+    // The same through pgbouncer in transaction mode, over TCP on the loopback.
+    qint64 poolerNewRunNs = -1;
+    qint64 poolerAgainRunNs = -1;
     qint64 coldRunNs = -1;  // run 1 with the notices out of the page cache
     qint64 newPeakBytes = -1;
     qint64 againPeakBytes = -1;

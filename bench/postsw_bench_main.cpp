@@ -22,6 +22,7 @@
 #include "postingbench.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
+#include "support/pgbouncer.h"
 #include "support/pgtestserver.h"
 #include "windowrun.h"
 
@@ -155,7 +156,8 @@ Bench::WindowRunResult CheckedWindowRun(const QString& data, const QString& prog
     return run;
 }
 
-// A PostgreSQL server of the bench's own, on a Unix socket, with a new database per run.
+// A PostgreSQL server of the bench's own, on a Unix socket, with a new database per run, and
+// pgbouncer in transaction mode in front of it.
 class BenchServer {
 public:
     BenchServer() {
@@ -163,21 +165,27 @@ public:
         if (!server_.start(&error)) {
             Fail(QStringLiteral("cannot start a PostgreSQL server: %1").arg(error));
         }
+        if (!pooler_.start(QStringLiteral("transaction"), &error)) {
+            Fail(QStringLiteral("cannot start pgbouncer: %1").arg(error));
+        }
     }
 
+    /// A new customer database, as its name.
     QString newDatabase() {
         const QString name = QStringLiteral("bench%1").arg(++databases_);
-        const QString location = server_.socketUri(name);
         QString error;
         if (!server_.createDatabase(name, &error) ||
-            !Store::CreateCustomerDatabase(location, &error)) {
+            !Store::CreateCustomerDatabase(server_.socketUri(name), &error)) {
             Fail(QStringLiteral("cannot make the database %1: %2").arg(name, error));
         }
-        return location;
+        return name;
     }
+    QString direct(const QString& database) const { return server_.socketUri(database); }
+    QString pooled(const QString& database) const { return pooler_.uri(database); }
 
 private:
     TestSupport::PgTestServer server_;
+    TestSupport::PgBouncer pooler_{server_};
     int databases_ = 0;
 };
 
@@ -198,7 +206,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
     std::vector<qint64> floors, limits, limitAgains, newRuns, dryRuns, againRuns, windowRuns,
-        serverNewRuns, serverAgainRuns, coldRuns;
+        serverNewRuns, serverAgainRuns, poolerNewRuns, poolerAgainRuns, coldRuns;
     size_t windowDialogs = 0;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
@@ -226,9 +234,12 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
             windowDialogs += window.dialogShown ? 1 : 0;
         }
         if (notices == Bench::kServerNotices) {
-            const QString location = server.newDatabase();
-            serverNewRuns.push_back(CheckedRun(data, program, notices, location).nanoseconds);
-            serverAgainRuns.push_back(CheckedRun(data, program, 0, location).nanoseconds);
+            const QString direct = server.direct(server.newDatabase());
+            serverNewRuns.push_back(CheckedRun(data, program, notices, direct).nanoseconds);
+            serverAgainRuns.push_back(CheckedRun(data, program, 0, direct).nanoseconds);
+            const QString pooled = server.pooled(server.newDatabase());
+            poolerNewRuns.push_back(CheckedRun(data, program, notices, pooled).nanoseconds);
+            poolerAgainRuns.push_back(CheckedRun(data, program, 0, pooled).nanoseconds);
         }
     }
     // Last, since they leave the notices out of the cache.
@@ -255,6 +266,8 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     if (!serverNewRuns.empty()) {
         figures.serverNewRunNs = Median(serverNewRuns);
         figures.serverAgainRunNs = Median(serverAgainRuns);
+        figures.poolerNewRunNs = Median(poolerNewRuns);
+        figures.poolerAgainRunNs = Median(poolerAgainRuns);
     }
 
     const QString program = scratch.newProgramFolder();

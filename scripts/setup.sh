@@ -22,6 +22,7 @@ test_packages=(
     sqlite3             # the tests play another program with the sqlite3 shell
     libqt6sql6-sqlite   # and look into a database file through Qt SQL
     postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
+    pgbouncer           # and a connection pooler in front of it
     python3             # reads exports back with its csv module
 )
 fuzz_packages=(

@@ -1,5 +1,5 @@
-// postsw: the windowed program. Its work file lives in the program's own folder; the customer
-// database is wherever the settings say, tavik.mdb beside the program by default.
+// postsw: the windowed program. The customer database is wherever the settings say, by default
+// tavik.mdb beside the program or, when the program's folder is shared, in the user's own.
 #include <QApplication>
 
 #include "store/databaselocation.h"
@@ -10,7 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString location = Store::DatabaseLocation(programFolder);
-    frmPostSW window(programFolder, [location] { return Store::OpenCustomerStore(location); });
+    frmPostSW window(Store::MakeWorkFolder(programFolder),
+                     [location] { return Store::OpenCustomerStore(location); });
     window.show();
     return app.exec();
 }

@@ -20,8 +20,11 @@ constexpr Command kCommands[] = {
     {"post", "post every notice of a folder into the customer database", RunPost},
     {"watch", "post a folder's notices, then each one that arrives, until stopped", RunWatch},
     {"export", "write every customer as CSV or JSON Lines", RunExport},
+    {"find", "write the customers whose texts hold a search text", RunFind},
+    {"report", "write the customers, copies and amounts of each program or country", RunReport},
     {"makedb", "make an empty customer database", RunMakeDatabase},
     {"copy", "copy every customer from one database into another", RunCopy},
+    {"where", "tell which database is used and why, and where the work file goes", RunWhere},
 };
 
 QString Usage(const QCommandLineParser& parser) {
@@ -67,7 +70,8 @@ int RunCommandLine(const QStringList& arguments, const QString& programFolder,
         return kExitOk;
     }
     if (parser.isSet(version)) {
-        console.out << "postsw-cli " POSTSW_VERSION << Qt::endl;
+        console.out << "postsw-cli " POSTSW_VERSION "\n"
+                    << DatabaseLines(programFolder, parser.value(database)) << Qt::flush;
         return kExitOk;
     }
     if (parser.isSet(database) && parser.value(database).isEmpty()) {

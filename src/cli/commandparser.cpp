@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "store/databaselocation.h"
+#include "store/storefactory.h"
 
 namespace Cli {
 
@@ -21,8 +22,8 @@ QCommandLineOption DatabaseOption() {
     return QCommandLineOption(
         QStringLiteral("database"),
         QStringLiteral("The customer database: a file path or a postgresql:// URI. Without it, "
-                       "POSTSW_DATABASE, then the key database of postsw.ini beside the "
-                       "program, then tavik.mdb beside it."),
+                       "POSTSW_DATABASE, then the key database of the user's postsw.ini, then "
+                       "of the program's, then tavik.mdb (postsw-cli where tells which)."),
         QStringLiteral("LOCATION"));
 }
 
@@ -43,6 +44,12 @@ CommandParser::CommandParser(const Invocation& invocation, const QString& descri
 void CommandParser::addArgument(const QString& name, const QString& description) {
     parser_.addPositionalArgument(name, description);
     argumentNames_ << name;
+}
+
+void CommandParser::addOptionalArgument(const QString& name, const QString& description) {
+    parser_.addPositionalArgument(name, description, u'[' + name + u']');
+    argumentNames_ << name;
+    lastIsOptional_ = true;
 }
 
 QString CommandParser::usage() const {
@@ -74,19 +81,33 @@ std::optional<int> CommandParser::parse() {
         return usageError(QStringLiteral("--database needs a location"));
     }
     const qsizetype given = parser_.positionalArguments().size();
-    if (given != argumentNames_.size()) {
-        return usageError(
-            given < argumentNames_.size()
-                ? QStringLiteral("%1 needs %2").arg(command, argumentNames_.join(u' '))
-                : QStringLiteral("too many arguments for %1").arg(command));
+    const qsizetype needed = argumentNames_.size() - (lastIsOptional_ ? 1 : 0);
+    if (given < needed || given > argumentNames_.size()) {
+        return usageError(given < needed
+                              ? QStringLiteral("%1 needs %2")
+                                    .arg(command, argumentNames_.first(needed).join(u' '))
+                              : QStringLiteral("too many arguments for %1").arg(command));
     }
     return std::nullopt;
 }
 
+std::unique_ptr<Customer::CustomerQuery> CommandParser::openCustomerQuery() const {
+    auto query = Store::OpenCustomerQuery(databaseLocation());
+    const Customer::StoreStatus opened = query->openStatus();
+    if (!opened.ok()) {
+        invocation_.console.report(opened.describe());
+        return nullptr;
+    }
+    return query;
+}
+
+QString CommandParser::databaseOption() const {
+    return parser_.isSet(databaseOption_) ? parser_.value(databaseOption_)
+                                          : invocation_.databaseOption;
+}
+
 QString CommandParser::databaseLocation() const {
-    const QString option = parser_.isSet(databaseOption_) ? parser_.value(databaseOption_)
-                                                          : invocation_.databaseOption;
-    return Store::DatabaseLocation(invocation_.programFolder, option);
+    return Store::DatabaseLocation(invocation_.programFolder, databaseOption());
 }
 
 }  // namespace Cli

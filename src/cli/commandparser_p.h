@@ -6,9 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 
 #include "cli/console_p.h"
+#include "customer/customerquery.h"
 
 namespace Cli {
 
@@ -28,6 +30,8 @@ public:
 
     void addOption(const QCommandLineOption& option) { parser_.addOption(option); }
     void addArgument(const QString& name, const QString& description);
+    /// An argument that may be left out; it comes after the others.
+    void addOptionalArgument(const QString& name, const QString& description);
 
     /// Reads the command line. Nothing when the subcommand should go on; otherwise the status to
     /// exit with, after the help was printed or a usage error reported.
@@ -35,11 +39,15 @@ public:
 
     bool isSet(const QCommandLineOption& option) const { return parser_.isSet(option); }
     QString value(const QCommandLineOption& option) const { return parser_.value(option); }
-    /// The arguments, as many as were added.
+    /// The arguments given: those added, the optional one when it was given.
     QStringList arguments() const { return parser_.positionalArguments(); }
-    /// The customer database: --database, wherever it stood, else POSTSW_DATABASE, postsw.ini
-    /// or the default.
+    /// What --database gave, wherever it stood; empty when it was not given.
+    QString databaseOption() const;
+    /// The customer database: --database, else POSTSW_DATABASE, postsw.ini or the default.
     QString databaseLocation() const;
+    /// The customers query of databaseLocation(); null, with the reason reported on stderr,
+    /// when it cannot be opened.
+    std::unique_ptr<Customer::CustomerQuery> openCustomerQuery() const;
 
     /// Reports `reason` and the usage on stderr; returns the usage status.
     int usageError(const QString& reason) const;
@@ -53,6 +61,7 @@ private:
     QCommandLineOption help_;
     QCommandLineOption databaseOption_;
     QStringList argumentNames_;
+    bool lastIsOptional_ = false;
 };
 
 /// The help of `parser` with `command` (e.g. "postsw-cli post") where QCommandLineParser puts

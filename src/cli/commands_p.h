@@ -11,5 +11,12 @@ int RunMakeDatabase(const Invocation& invocation);
 int RunCopy(const Invocation& invocation);
 int RunExport(const Invocation& invocation);
 int RunWatch(const Invocation& invocation);
+int RunFind(const Invocation& invocation);
+int RunReport(const Invocation& invocation);
+int RunWhere(const Invocation& invocation);
+
+/// The database in use, its password masked, and where that came from, as `where` and
+/// --version print them.
+QString DatabaseLines(const QString& programFolder, const QString& option);
 
 }  // namespace Cli

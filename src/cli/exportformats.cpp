@@ -19,25 +19,6 @@ bool LooksLikeFormula(const QString& text) {
     return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
 }
 
-void AppendCsvText(QString& csv, const QString& value) {
-    const QString text = LooksLikeFormula(value) ? u'\'' + value : value;
-    const bool quoted = std::any_of(text.begin(), text.end(), [](QChar c) {
-        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
-    });
-    if (!quoted) {
-        csv += text;
-        return;
-    }
-    csv += u'"';
-    for (const QChar c : text) {
-        if (c == u'"') {
-            csv += u'"';
-        }
-        csv += c;
-    }
-    csv += u'"';
-}
-
 void CsvHeader(QString& csv) {
     for (size_t i = 0; i < kCustomerFields.size(); ++i) {
         csv += (i == 0 ? QString() : QStringLiteral(",")) + QLatin1String(kCustomerFields[i].name);
@@ -101,6 +82,25 @@ constexpr ExportFormat kFormats[] = {
 };
 
 }  // namespace
+
+void AppendCsvText(QString& csv, const QString& value) {
+    const QString text = LooksLikeFormula(value) ? u'\'' + value : value;
+    const bool quoted = std::any_of(text.begin(), text.end(), [](QChar c) {
+        return c == u',' || c == u'"' || c == u'\r' || c == u'\n';
+    });
+    if (!quoted) {
+        csv += text;
+        return;
+    }
+    csv += u'"';
+    for (const QChar c : text) {
+        if (c == u'"') {
+            csv += u'"';
+        }
+        csv += c;
+    }
+    csv += u'"';
+}
 
 const ExportFormat* FindExportFormat(QStringView name) {
     const auto found =

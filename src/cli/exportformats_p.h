@@ -16,6 +16,10 @@ struct ExportFormat {
     void (*row)(QString& text, const Customer::CustomerRow& row);
 };
 
+/// Appends `value` as one CSV field of a customer's text: quoted where RFC 4180 needs it, with a
+/// single quote first where a spreadsheet would take it for a formula.
+void AppendCsvText(QString& csv, const QString& value);
+
 /// csv: RFC 4180 with a header row of the field names; a text that a spreadsheet would take for
 /// a formula starts with a single quote. json: JSON Lines, one object per row.
 const ExportFormat* FindExportFormat(QStringView name);

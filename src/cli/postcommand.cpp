@@ -5,6 +5,7 @@
 #include "cli/postingarguments_p.h"
 #include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -38,8 +39,8 @@ int RunPost(const Invocation& invocation) {
         MakeRunOutput(invocation.console, chosen->json, parser.isSet(dryRun));
     RunConsole console(invocation.console, *output, chosen->show, stop);
     const Posting::RunSummary summary =
-        Posting::PostFolder(chosen->folder, *store, invocation.programFolder, console,
-                            {parser.isSet(dryRun), &console});
+        Posting::PostFolder(chosen->folder, *store, Store::MakeWorkFolder(invocation.programFolder),
+                            console, {parser.isSet(dryRun), &console});
     console.finish(summary);
     if (stop.requested()) {
         return stop.exitStatus();

@@ -10,6 +10,7 @@
 #include "cli/postingarguments_p.h"
 #include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 
 namespace Cli {
@@ -73,7 +74,8 @@ public:
         }
         UnpostedNames log(console_);
         const Posting::RunSummary summary = Posting::PostFiles(
-            folder_, names, *store_, invocation_.programFolder, log, {false, &console_});
+            folder_, names, *store_, Store::MakeWorkFolder(invocation_.programFolder), log,
+            {false, &console_});
         console_.finish(summary);
         total_.add(summary);
         if (store_->rowCount()) {

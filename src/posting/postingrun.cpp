@@ -26,7 +26,7 @@ QString InFolder(const QString& folder, const QString& name) {
 }
 
 RunSummary PostSortedNames(const QString& folder, const NoticeList& names,
-                           Customer::CustomerStore& store, const QString& programFolder,
+                           Customer::CustomerStore& store, const QString& workFolder,
                            RunLogSink& log, const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
@@ -34,7 +34,7 @@ RunSummary PostSortedNames(const QString& folder, const NoticeList& names,
     summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
     summary.listed = names.size();
 
-    WorkFile workFile(WorkFilePath(programFolder));
+    WorkFile workFile(WorkFilePath(workFolder));
     const NumberReader numbers;
     BatchLog batchLog(log, summary);
     BatchGuard batch(store, batchLog, options.dryRun);
@@ -93,8 +93,8 @@ void RunSummary::add(const RunSummary& later) {
     stopped = stopped || later.stopped;
 }
 
-QString WorkFilePath(const QString& programFolder) {
-    return InFolder(programFolder, QStringLiteral("cis2db.txt"));
+QString WorkFilePath(const QString& workFolder) {
+    return InFolder(workFolder, QStringLiteral("cis2db.txt"));
 }
 
 QList<ListedName> NoticeFileNames(const QString& folder) {
@@ -102,14 +102,14 @@ QList<ListedName> NoticeFileNames(const QString& folder) {
 }
 
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
-                      const QString& programFolder, RunLogSink& log, const PostOptions& options) {
-    return PostSortedNames(folder, NoticeList::Of(folder), store, programFolder, log, options);
+                      const QString& workFolder, RunLogSink& log, const PostOptions& options) {
+    return PostSortedNames(folder, NoticeList::Of(folder), store, workFolder, log, options);
 }
 
 RunSummary PostFiles(const QString& folder, const QList<ListedName>& names,
-                     Customer::CustomerStore& store, const QString& programFolder, RunLogSink& log,
+                     Customer::CustomerStore& store, const QString& workFolder, RunLogSink& log,
                      const PostOptions& options) {
-    return PostSortedNames(folder, NoticeList::Of(names), store, programFolder, log, options);
+    return PostSortedNames(folder, NoticeList::Of(names), store, workFolder, log, options);
 }
 
 }  // namespace Posting

@@ -59,8 +59,8 @@ struct PostOptions {
     RunProgress* progress = nullptr;
 };
 
-/// The path of the parser's work file in `programFolder`.
-QString WorkFilePath(const QString& programFolder);
+/// The path of the parser's work file in `workFolder`.
+QString WorkFilePath(const QString& workFolder);
 
 /// The "*.plx" notice files of `folder` (ordinary files only, the extension in any case), in
 /// name order; none when it cannot be listed.
@@ -68,16 +68,15 @@ QList<ListedName> NoticeFileNames(const QString& folder);
 
 /// Posts every notice of `folder` that NoticeFileNames lists, in that order, into `store`, a
 /// store that is not open included. Writes one log entry per listed file to `log`, in name
-/// order, each once its batch is committed, and deletes the work file in `programFolder` at the
-/// end.
+/// order, each once its batch is committed, and deletes the work file in `workFolder` at the end.
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
-                      const QString& programFolder, RunLogSink& log,
+                      const QString& workFolder, RunLogSink& log,
                       const PostOptions& options = {});
 
 /// Posts the files `names` of `folder` as PostFolder posts a folder's, in name order whatever
 /// order they are given in: for a watch that posts the notices as they arrive.
 RunSummary PostFiles(const QString& folder, const QList<ListedName>& names,
-                     Customer::CustomerStore& store, const QString& programFolder, RunLogSink& log,
+                     Customer::CustomerStore& store, const QString& workFolder, RunLogSink& log,
                      const PostOptions& options = {});
 
 }  // namespace Posting

@@ -27,3 +27,15 @@ CREATE TABLE Customer (
     Handling        INTEGER NOT NULL DEFAULT 0,
     UNIQUE (Registration_ID, Compuserve_ID, Program)
 );
+
+-- The customers view's search table: for each customer (its rowid in Customer), the texts that
+-- a search looks into, folded as the search compares them, and the copies and amounts that its
+-- sums add, so that a search reads one narrow table. The programs add each batch's customers in
+-- its commit, and the view adds those that other programs posted.
+CREATE TABLE CustomerSearch (
+    Customer        INTEGER PRIMARY KEY,
+    Texts           TEXT    NOT NULL,
+    Number_copies   INTEGER NOT NULL,
+    Fee             INTEGER NOT NULL,
+    Handling        INTEGER NOT NULL
+);

@@ -74,6 +74,12 @@ StoreError KindOf(const QByteArray& sqlState) {
     if (sqlState == "40P01" || sqlState == "40001" || sqlState == "55P03" || sqlState == "57014") {
         return StoreError::Busy;
     }
+    // A value that its column cannot take (too long, not in the database's encoding, out of
+    // range), a check or a constraint that the row fails, or a key too long for its index: the
+    // row's own fault, which another row would not meet.
+    if (sqlState.startsWith("22") || sqlState.startsWith("23") || sqlState == "54000") {
+        return StoreError::RowRefused;
+    }
     return StoreError::Engine;
 }
 
@@ -135,10 +141,12 @@ StoreStatus PgSession::connect() {
             QStringLiteral("%1 is not a valid PostgreSQL location").arg(displayLocation()));
     }
     const QByteArray uri = uri_.toUtf8();
-    // The location comes last, so that what it sets wins over these defaults.
+    // The location comes after these defaults, so that what it sets wins over them, and before
+    // the encoding, which every text the program sends and reads relies on. The encoding goes
+    // with the start of the connection, where a pooler keeps it for this client alone.
     const char* const keywords[] = {"connect_timeout", "fallback_application_name", "dbname",
-                                    nullptr};
-    const char* const values[] = {kDefaultConnectTimeoutSeconds, "postsw", uri.constData(),
+                                    "client_encoding", nullptr};
+    const char* const values[] = {kDefaultConnectTimeoutSeconds, "postsw", uri.constData(), "UTF8",
                                   nullptr};
     // Connected step by step, so that the notices are ignored before the server's first
     // message: settings of the role or database that it cannot use come as warnings then.
@@ -164,20 +172,7 @@ StoreStatus PgSession::connect() {
     if (polling != PGRES_POLLING_OK) {
         return failed(cannot);
     }
-    if (PQsetClientEncoding(conn_, "UTF8") != 0) {
-        return failed(QStringLiteral("cannot use UTF-8"));
-    }
-    // A "Parsed" line promises that the row is kept: a server that acknowledges commits before
-    // they are on disk would break that promise on a crash.
-    StoreStatus status;
-    exec(
-        "SET synchronous_commit = on; "
-        "SET default_transaction_isolation = 'read committed'",
-        {}, &status);
-    if (!status.ok()) {
-        disconnect();
-    }
-    return status;
+    return StoreStatus::success();
 }
 
 PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& parameters,
@@ -195,25 +190,74 @@ PgResult PgSession::exec(const char* sql, const std::vector<QByteArray>& paramet
         status);
 }
 
-PgResult PgSession::execPrepared(const char* name, const std::vector<QByteArray>& parameters,
-                                 StoreStatus* status) {
+std::vector<PgResult> PgSession::pipeline(const std::vector<PgStatement>& statements,
+                                          StoreStatus* status) {
+    std::vector<PgResult> results;
     if (conn_ == nullptr) {
         *status = notConnected();
-        return PgResult(nullptr, &PQclear);
+        return results;
     }
-    const std::vector<const char*> values = ValuesOf(parameters);
-    return checked(
-        PQexecPrepared(conn_, name, int(values.size()), values.data(), nullptr, nullptr, 0),
-        status);
+    bool sent = PQenterPipelineMode(conn_) == 1;
+    for (const PgStatement& statement : statements) {
+        const std::vector<const char*> values = ValuesOf(statement.parameters);
+        sent = sent && PQsendQueryParams(conn_, statement.sql.constData(), int(values.size()),
+                                         nullptr, values.data(), nullptr, nullptr, 0) == 1;
+    }
+    if (!sent || PQpipelineSync(conn_) != 1) {
+        *status = connectionFailure(QStringLiteral("cannot send to %1").arg(displayLocation()));
+        disconnect();
+        return results;
+    }
+    *status = StoreStatus::success();
+    // Each statement's results end with a null; the sync's own result ends them all. After a
+    // failure the server passes over the statements up to the sync, which come back aborted.
+    results.emplace_back(nullptr, &PQclear);
+    for (;;) {
+        PGresult* result = PQgetResult(conn_);
+        if (result == nullptr) {
+            if (results.size() > statements.size()) {
+                // More ends than statements, and still no sync: the connection is not sound.
+                *status = connectionFailure(
+                    QStringLiteral("the connection to %1 was lost").arg(displayLocation()));
+                disconnect();
+                return {};
+            }
+            results.emplace_back(nullptr, &PQclear);
+            continue;
+        }
+        const ExecStatusType state = PQresultStatus(result);
+        if (state == PGRES_PIPELINE_SYNC) {
+            PQclear(result);
+            break;
+        }
+        if (state == PGRES_PIPELINE_ABORTED) {
+            PQclear(result);
+            continue;
+        }
+        StoreStatus one;
+        PgResult owned = checked(result, &one);
+        if (status->ok() && !one.ok()) {
+            *status = one;
+        }
+        if (conn_ == nullptr) {
+            return {};  // the connection was lost
+        }
+        results.back() = std::move(owned);
+    }
+    PQexitPipelineMode(conn_);
+    results.pop_back();  // the slot after the last statement's end
+    return results;
 }
 
-StoreStatus PgSession::prepare(const char* name, const QString& sql) {
-    StoreStatus status = StoreStatus::success();
-    if (conn_ == nullptr) {
-        return notConnected();
-    }
-    checked(PQprepare(conn_, name, sql.toUtf8().constData(), 0, nullptr), &status);
-    return status;
+bool PgSession::inTransaction() const {
+    return conn_ != nullptr && PQtransactionStatus(conn_) != PQTRANS_IDLE;
+}
+
+std::vector<PgStatement> PgSession::beginWriting() {
+    // A "Parsed" line promises that the row is kept: a server that acknowledges commits before
+    // they are on disk would break that promise on a crash.
+    return {{"BEGIN ISOLATION LEVEL READ COMMITTED", {}},
+            {"SET LOCAL synchronous_commit TO on", {}}};
 }
 
 PgResult PgSession::checked(PGresult* result, StoreStatus* status) {

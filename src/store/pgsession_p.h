@@ -17,6 +17,12 @@ namespace Store {
 // A statement's result; frees itself.
 using PgResult = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
+// One statement with its text parameters, for a pipeline.
+struct PgStatement {
+    QByteArray sql;
+    std::vector<QByteArray> parameters;
+};
+
 class PgSession {
 public:
     /// Reads `uri` with libpq's own parser; connects only on connect().
@@ -25,8 +31,9 @@ public:
     PgSession(const PgSession&) = delete;
     PgSession& operator=(const PgSession&) = delete;
 
-    /// Connects, or connects again after the connection was lost, and sets the session up:
-    /// commits wait until the server has the rows on disk, READ COMMITTED, UTF-8.
+    /// Connects, or connects again after the connection was lost, speaking UTF-8. Nothing else
+    /// is set for the session: behind a connection pooler the server's session is shared with
+    /// other clients, so each transaction that writes sets what it needs (beginWriting).
     Customer::StoreStatus connect();
     bool connected() const;
     /// Forgets the connection, so that the next connect() makes a new one.
@@ -36,9 +43,19 @@ public:
     /// failure is then in `status`.
     PgResult exec(const char* sql, const std::vector<QByteArray>& parameters,
                   Customer::StoreStatus* status);
-    PgResult execPrepared(const char* name, const std::vector<QByteArray>& parameters,
-                          Customer::StoreStatus* status);
-    Customer::StoreStatus prepare(const char* name, const QString& sql);
+    /// Sends `statements` at once, in one round trip, and reads all their results; none is a
+    /// named statement, so nothing outlives the call on the server's side. On failure `status`
+    /// holds the first statement's failure and the statements after it did not run; a
+    /// transaction that they began is left open in its failed state, for the caller to roll
+    /// back.
+    std::vector<PgResult> pipeline(const std::vector<PgStatement>& statements,
+                                   Customer::StoreStatus* status);
+    /// Whether a transaction is open, failed or not.
+    bool inTransaction() const;
+
+    /// The statements that begin a transaction which writes: READ COMMITTED, and a commit that
+    /// waits until the server has the rows on disk.
+    static std::vector<PgStatement> beginWriting();
 
     /// The location with its password masked, for messages.
     QString displayLocation() const;

@@ -1,15 +1,22 @@
 // The customer store on a PostgreSQL server. The saves of a batch are held here and sent at the
-// commit as one INSERT ... ON CONFLICT DO NOTHING, so that a batch costs one round trip and a
-// taken key never aborts it; the rows that the server returns are the ones this run added.
+// commit as one INSERT ... ON CONFLICT DO NOTHING, so that a taken key never aborts it; the rows
+// that the server returns are the ones this run added. The insert goes with the transaction's
+// begin and end in one pipeline, so that a batch costs one round trip, and as an unnamed
+// statement: behind a connection pooler in transaction mode, a statement prepared by name would
+// stay on a server connection that the pooler hands to other clients, and a change to the
+// table would leave it stale.
 #include "store/postgresstore_p.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 #include <QStringList>
+#include <QThread>
 
 #include <optional>
 
 #include "customer/customerkey.h"
 #include "customer/notopenstore.h"
+#include "store/pgrows_p.h"
 #include "store/pgsession_p.h"
 #include "store/schema.h"
 #include "store/schemastatements_p.h"
@@ -19,21 +26,19 @@ namespace {
 
 using namespace Customer;
 
-constexpr char kInsertName[] = "postsw_insert";
 // A batch that the server chose as a deadlock victim, that met a lock it could not wait for, or
-// whose connection was lost, is sent again this many times before its notices fail.
-constexpr int kAttemptsPerBatch = 5;
+// whose connection was lost, is tried this many times in all before its notices fail; so is the
+// open.
+constexpr int kTries = 5;
+// The wait before the second try after a busy failure; it doubles before each further try.
+constexpr int kFirstWaitMs = 50;
 
 constexpr int kFetchRows = 1000;
-
-QString Quoted(const char* name) {
-    return u'"' + QLatin1String(name) + u'"';
-}
 
 QString ColumnList() {
     QStringList names;
     for (const CustomerField& field : kCustomerFields) {
-        names << Quoted(field.name);
+        names << PgQuoted(field.name);
     }
     return names.join(QStringLiteral(", "));
 }
@@ -116,41 +121,20 @@ QByteArray ElementText(const FieldValue& value) {
     return DecimalText(std::get<Currency>(value));
 }
 
+// Waits before try `next` (2 to kTries) after a busy failure: 50 ms, doubled for each further
+// try, each ±50%, so that writers that met on a lock do not meet again at once. The waits add
+// up to at most 1,125 ms.
+void WaitBeforeTry(int next) {
+    const int wait = kFirstWaitMs << (next - 2);
+    QThread::msleep(ulong(wait / 2 + QRandomGenerator::global()->bounded(wait + 1)));
+}
+
 class PostgresStore final : public CustomerStore {
 public:
     explicit PostgresStore(const QString& uri) : session_(uri) {}
 
     StoreStatus open() {
-        StoreStatus status = session_.connect();
-        if (!status.ok()) {
-            return status;
-        }
-        QByteArray names;
-        for (const CustomerField& field : kCustomerFields) {
-            AppendElement(names, field.name);
-        }
-        names += '}';
-        const PgResult check = session_.exec(kTableCheck, {names}, &status);
-        if (!status.ok()) {
-            return status;
-        }
-        const QString notCustomer = QStringLiteral("not a customer database: ");
-        if (PQntuples(check.get()) == 0) {
-            return StoreStatus::failure(StoreError::NotOpen,
-                                        notCustomer + QStringLiteral("no table \"Customer\""));
-        }
-        if (QByteArray(PQgetvalue(check.get(), 0, 0)).toInt() != int(kCustomerFields.size())) {
-            return StoreStatus::failure(
-                StoreError::NotOpen,
-                notCustomer + QStringLiteral("table \"Customer\" lacks some of the fields"));
-        }
-        if (PQgetvalue(check.get(), 0, 1)[0] != 't') {
-            return StoreStatus::failure(
-                StoreError::NotOpen,
-                notCustomer + QStringLiteral("table \"Customer\" has no unique key"));
-        }
-        hasPostingOrder_ = PQgetvalue(check.get(), 0, 2)[0] == 't';
-        return prepareSession();
+        return retried([this] { return checkTable(); });
     }
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
@@ -214,17 +198,10 @@ public:
     }
 
     StoreStatus readRows(const std::function<bool(const CustomerRow&)>& take) override {
-        // A cursor hands the rows over a thousand at a time; amounts come as decimal text,
-        // since they are exact there.
-        QStringList columns;
-        for (const CustomerField& field : kCustomerFields) {
-            columns << (field.kind == ValueKind::Amount
-                            ? Quoted(field.name) + QStringLiteral("::text")
-                            : Quoted(field.name));
-        }
+        // A cursor hands the rows over a thousand at a time.
         const QString select =
             QStringLiteral("DECLARE postsw_rows NO SCROLL CURSOR FOR SELECT %1 FROM \"Customer\"%2")
-                .arg(columns.join(QStringLiteral(", ")),
+                .arg(PgRowColumns(),
                      hasPostingOrder_ ? QStringLiteral(" ORDER BY \"Posted\"") : QString());
         StoreStatus status;
         execOnAnyConnection("BEGIN", &status);
@@ -239,20 +216,7 @@ public:
             const PgResult rows = session_.exec(fetch.constData(), {}, &status);
             const int count = status.ok() ? PQntuples(rows.get()) : 0;
             for (int r = 0; r < count && wanted; ++r) {
-                for (size_t i = 0; i < row.size(); ++i) {
-                    const char* const value = PQgetvalue(rows.get(), r, int(i));
-                    switch (kCustomerFields[i].kind) {
-                        case ValueKind::Copies:
-                            row[i] = qint16(QString::fromUtf8(value).toShort());
-                            break;
-                        case ValueKind::Amount:
-                            row[i] = ReadDecimalText(value).value_or(Currency{});
-                            break;
-                        case ValueKind::Text:
-                            row[i] = QString::fromUtf8(value);
-                            break;
-                    }
-                }
+                ReadPgRow(rows.get(), r, 0, row);
                 wanted = take(row);
             }
             if (count < kFetchRows) {
@@ -265,21 +229,61 @@ public:
     }
 
 private:
-    StoreStatus prepareSession() {
-        return session_.prepare(kInsertName, InsertStatement(hasPostingOrder_));
+    StoreStatus checkTable() {
+        StoreStatus status;
+        QByteArray names;
+        for (const CustomerField& field : kCustomerFields) {
+            AppendElement(names, field.name);
+        }
+        names += '}';
+        const PgResult check = session_.exec(kTableCheck, {names}, &status);
+        if (!status.ok()) {
+            return status;
+        }
+        const QString notCustomer = QStringLiteral("not a customer database: ");
+        if (PQntuples(check.get()) == 0) {
+            return StoreStatus::failure(StoreError::NotOpen,
+                                        notCustomer + QStringLiteral("no table \"Customer\""));
+        }
+        if (QByteArray(PQgetvalue(check.get(), 0, 0)).toInt() != int(kCustomerFields.size())) {
+            return StoreStatus::failure(
+                StoreError::NotOpen,
+                notCustomer + QStringLiteral("table \"Customer\" lacks some of the fields"));
+        }
+        if (PQgetvalue(check.get(), 0, 1)[0] != 't') {
+            return StoreStatus::failure(
+                StoreError::NotOpen,
+                notCustomer + QStringLiteral("table \"Customer\" has no unique key"));
+        }
+        hasPostingOrder_ = PQgetvalue(check.get(), 0, 2)[0] == 't';
+        insertSql_ = InsertStatement(hasPostingOrder_).toUtf8();
+        return StoreStatus::success();
     }
 
     bool ensureConnected(StoreStatus* status) {
-        *status = StoreStatus::success();
-        if (session_.connected()) {
-            return true;
-        }
-        // The connection was lost: a new one has none of the old one's prepared statements.
-        *status = session_.connect();
-        if (status->ok()) {
-            *status = prepareSession();
-        }
+        *status = session_.connected() ? StoreStatus::success() : session_.connect();
         return status->ok();
+    }
+
+    // Runs `attempt` on a connection, up to kTries times: at once on a new connection after the
+    // old one was lost (a connection that the server dropped between batches, by a restart or
+    // an idle timeout, shows only when it is used), after a wait after a busy failure. A server
+    // that cannot be reached ends the tries.
+    StoreStatus retried(const std::function<StoreStatus()>& attempt) {
+        StoreStatus status;
+        for (int tried = 1; tried <= kTries; ++tried) {
+            if (tried > 1 && status.error == StoreError::Busy) {
+                WaitBeforeTry(tried);
+            }
+            if (!ensureConnected(&status)) {
+                return status;
+            }
+            status = attempt();
+            if (status.ok() || (status.error != StoreError::Busy && session_.connected())) {
+                return status;
+            }
+        }
+        return status;
     }
 
     // Runs `sql`, a statement that can start over on its own, and runs it once more on a new
@@ -300,8 +304,10 @@ private:
 
     enum class Keep { Rows, Nothing };
 
-    // Sends the held rows in one statement, which is its own transaction, or one that is rolled
-    // back, so that the server decides every duplicate as a commit would and keeps nothing.
+    // Sends the held rows in one transaction that is committed, or rolled back, so that the
+    // server decides every duplicate as a commit would and keeps nothing. Sending again after a
+    // lost connection is safe: if the lost attempt was committed after all, its rows come back
+    // as taken keys and their notices are passed over as duplicates, never claimed twice.
     BatchResult send(Keep keep) {
         BatchResult result;
         std::vector<CustomerRow> rows;
@@ -309,6 +315,25 @@ private:
         if (rows.empty()) {
             return result;
         }
+        std::vector<PgStatement> statements = PgSession::beginWriting();
+        statements.push_back({insertSql_, Arrays(rows)});
+        statements.push_back({keep == Keep::Rows ? "COMMIT" : "ROLLBACK", {}});
+        result.status = retried([&] {
+            StoreStatus status;
+            const std::vector<PgResult> results = session_.pipeline(statements, &status);
+            if (status.ok()) {
+                result.added = AddedRows(rows, results[statements.size() - 2].get());
+            } else if (session_.inTransaction()) {
+                StoreStatus ended;
+                session_.exec("ROLLBACK", {}, &ended);
+            }
+            return status;
+        });
+        return result;
+    }
+
+    // The rows as one array per column.
+    static std::vector<QByteArray> Arrays(const std::vector<CustomerRow>& rows) {
         std::vector<QByteArray> arrays(kCustomerFields.size());
         for (const CustomerRow& row : rows) {
             for (size_t i = 0; i < row.size(); ++i) {
@@ -318,41 +343,7 @@ private:
         for (QByteArray& array : arrays) {
             array += '}';
         }
-        for (int attempt = 1; attempt <= kAttemptsPerBatch; ++attempt) {
-            if (!ensureConnected(&result.status)) {
-                return result;
-            }
-            const PgResult inserted =
-                keep == Keep::Rows ? session_.execPrepared(kInsertName, arrays, &result.status)
-                                   : insertAndRollBack(arrays, &result.status);
-            if (result.status.ok()) {
-                result.added = AddedRows(rows, inserted.get());
-                return result;
-            }
-            // A connection the server dropped between batches (a restart, an idle timeout) shows
-            // only when it is used, so the batch goes again on a new one. Sending again is safe:
-            // if the lost attempt was committed after all, its rows come back as taken keys and
-            // their notices are passed over as duplicates, never claimed twice.
-            if (result.status.error != StoreError::Busy && session_.connected()) {
-                return result;
-            }
-        }
-        return result;
-    }
-
-    PgResult insertAndRollBack(const std::vector<QByteArray>& arrays, StoreStatus* status) {
-        session_.exec("BEGIN", {}, status);
-        if (!status->ok()) {
-            return PgResult(nullptr, &PQclear);
-        }
-        PgResult inserted = session_.execPrepared(kInsertName, arrays, status);
-        StoreStatus ended;
-        session_.exec("ROLLBACK", {}, &ended);
-        if (status->ok() && !ended.ok()) {
-            *status = ended;
-            return PgResult(nullptr, &PQclear);
-        }
-        return inserted;
+        return arrays;
     }
 
     static std::vector<bool> AddedRows(const std::vector<CustomerRow>& rows, PGresult* inserted) {
@@ -376,6 +367,7 @@ private:
     }
 
     PgSession session_;
+    QByteArray insertSql_;
     std::vector<CustomerRow> held_;
     bool inBatch_ = false;
     bool hasPostingOrder_ = false;

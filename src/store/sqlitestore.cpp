@@ -7,9 +7,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QUrl>
 #include <QVariant>
 
@@ -20,99 +21,17 @@
 #include "customer/notopenstore.h"
 #include "store/schema.h"
 #include "store/schemastatements_p.h"
+#include "store/sqliteapi_p.h"
+#include "store/sqlitesearch_p.h"
 
 namespace Store {
 namespace {
 
 using namespace Customer;
+using namespace Sqlite;
 
 // How long a statement waits for another program's lock before it fails as busy.
 constexpr int kBusyTimeoutMs = 5000;
-
-// What the store reports after a failed call on `db`: the engine's extended code tells a taken
-// key from a refused row and from a lock held elsewhere.
-StoreStatus FailureOf(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db);
-    const QString message = QString::fromUtf8(sqlite3_errmsg(db));
-    const QString engineCode = QStringLiteral("SQLite %1").arg(code);
-    StoreError kind = StoreError::Engine;
-    if (code == SQLITE_CONSTRAINT_UNIQUE || code == SQLITE_CONSTRAINT_PRIMARYKEY) {
-        kind = StoreError::DuplicateKey;
-    } else if ((code & 0xff) == SQLITE_CONSTRAINT) {
-        kind = StoreError::RowRefused;
-    } else if ((code & 0xff) == SQLITE_BUSY || (code & 0xff) == SQLITE_LOCKED) {
-        kind = StoreError::Busy;
-    }
-    return StoreStatus::failure(kind, message, engineCode);
-}
-
-// The reason given when a database cannot be used at all: the engine's message and what was
-// being done.
-QString Described(sqlite3* db, const char* doing) {
-    return QString::fromUtf8(sqlite3_errmsg(db)) + u' ' + QLatin1String(doing);
-}
-
-// A prepared statement that is finalized with its owner.
-class Statement {
-public:
-    Statement() = default;
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-    ~Statement() { sqlite3_finalize(statement_); }
-
-    bool prepare(sqlite3* db, const QString& sql) {
-        sqlite3_finalize(statement_);
-        statement_ = nullptr;
-        const QByteArray text = sql.toUtf8();
-        return sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement_, nullptr) ==
-               SQLITE_OK;
-    }
-    sqlite3_stmt* get() const { return statement_; }
-
-private:
-    sqlite3_stmt* statement_ = nullptr;
-};
-
-// A column's value as a generic layer would hand it over, so that a value of another type than
-// the field's (a table that another program filled) converts the same way.
-QVariant ColumnValue(sqlite3_stmt* statement, int column) {
-    switch (sqlite3_column_type(statement, column)) {
-        case SQLITE_INTEGER:
-            return QVariant(qint64(sqlite3_column_int64(statement, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(statement, column));
-        case SQLITE_BLOB:
-            return QVariant(
-                QByteArray(static_cast<const char*>(sqlite3_column_blob(statement, column)),
-                           sqlite3_column_bytes(statement, column)));
-        case SQLITE_NULL:
-            return QVariant();
-        default:
-            return QVariant(QString::fromUtf8(
-                reinterpret_cast<const char*>(sqlite3_column_text(statement, column)),
-                sqlite3_column_bytes(statement, column)));
-    }
-}
-
-FieldValue ReadValue(const CustomerField& field, const QVariant& value) {
-    switch (field.kind) {
-        case ValueKind::Copies:
-            return qint16(value.toInt());
-        case ValueKind::Amount:
-            return Currency{value.toLongLong()};
-        case ValueKind::Text:
-            break;
-    }
-    return value.toString();
-}
-
-QString ColumnList() {
-    QStringList names;
-    for (const CustomerField& field : kCustomerFields) {
-        names << QLatin1String(field.name);
-    }
-    return names.join(u',');
-}
 
 QString InsertStatement() {
     QStringList marks;
@@ -188,6 +107,10 @@ public:
             *error = QStringLiteral("not a customer database: table Customer has no unique key");
             return false;
         }
+        if (!RegisterSearchFunctions(db_)) {
+            *error = Described(db_, "Unable to register a function");
+            return false;
+        }
         return true;
     }
 
@@ -225,6 +148,14 @@ public:
     }
 
     BatchResult commitBatch() override {
+        // The customers view's search table takes the batch's rows in the same commit.
+        if (HasSearchTable(db_)) {
+            const StoreStatus searchable = CatchUpSearchTable(db_);
+            if (!searchable.ok()) {
+                rollbackBatch();
+                return {searchable, {}};
+            }
+        }
         // Every save that succeeded inserted its row: the engine reports a taken key at once.
         BatchResult result{execute("COMMIT"), std::vector<bool>(savesInBatch_, true)};
         if (!result.status.ok()) {
@@ -259,9 +190,7 @@ public:
         CustomerRow row;
         int stepped = SQLITE_DONE;
         while ((stepped = sqlite3_step(rows.get())) == SQLITE_ROW) {
-            for (size_t i = 0; i < row.size(); ++i) {
-                row[i] = ReadValue(kCustomerFields[i], ColumnValue(rows.get(), int(i)));
-            }
+            ReadRow(rows.get(), 0, row);
             if (!take(row)) {
                 return StoreStatus::success();
             }
@@ -338,11 +267,44 @@ bool WriteSchema(const QString& path, QString* error) {
     return written;
 }
 
+// A new empty file beside `target`, under a name of its own. QFile makes it with the mode that
+// the umask leaves of 0666, as the user expects of a new file (a temporary file would be 0600).
+bool ReserveNewFile(const QFileInfo& target, QFile& file) {
+    constexpr int kTries = 100;
+    for (int i = 0; i < kTries; ++i) {
+        file.setFileName(target.absoluteDir().filePath(
+            QStringLiteral(".%1.%2.part")
+                .arg(target.fileName())
+                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'))));
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            return true;
+        }
+        if (!file.exists()) {
+            return false;
+        }
+    }
+    return false;
+}
+
+// What a user types to make the database at `path`: a path with characters that a shell reads
+// is single-quoted, and one that starts with a dash comes after "--".
+QString MakeDatabaseCommand(const QString& path) {
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9_./:@%+,=-]+$"));
+    QString quoted = path;
+    if (!plain.match(path).hasMatch()) {
+        quoted = u'\'' + quoted.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
+    }
+    return QStringLiteral("postsw-cli makedb ") +
+           (path.startsWith(u'-') ? QStringLiteral("-- ") : QString()) + quoted;
+}
+
 }  // namespace
 
 std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path) {
     if (!QFileInfo(path).isFile()) {
-        return std::make_unique<NotOpenStore>(QStringLiteral("no database file %1").arg(path));
+        return std::make_unique<NotOpenStore>(
+            QStringLiteral("no database file %1; make one with: %2")
+                .arg(path, MakeDatabaseCommand(QDir::toNativeSeparators(path))));
     }
     auto store = std::make_unique<SqliteStore>();
     QString reason;
@@ -358,14 +320,12 @@ bool CreateSqliteDatabase(const QString& path, QString* error) {
         return false;
     }
     const QFileInfo target(path);
-    QTemporaryFile reserved(
-        target.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX.part").arg(target.fileName())));
-    if (!reserved.open()) {
+    QFile reserved;
+    if (!ReserveNewFile(target, reserved)) {
         *error = QStringLiteral("cannot make a file in %1: %2")
                      .arg(QDir::toNativeSeparators(target.absolutePath()), reserved.errorString());
         return false;
     }
-    reserved.setAutoRemove(false);
     const QString temporary = reserved.fileName();
     reserved.close();
     if (!WriteSchema(temporary, error)) {

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "customer/customerquery.h"
 #include "customer/customerstore.h"
 
 namespace Store {
@@ -12,6 +13,11 @@ namespace Store {
 /// Opens the store at `location` (see DatabaseLocation). Never null: a store that cannot be
 /// opened fails every call with the reason, which openStatus() gives.
 std::unique_ptr<Customer::CustomerStore> OpenCustomerStore(const QString& location);
+
+/// Opens the customers at `location` for the customers view: to read them, and to keep the
+/// search table beside them. Never null: a query that cannot be opened fails every call with the
+/// reason, which openStatus() gives.
+std::unique_ptr<Customer::CustomerQuery> OpenCustomerQuery(const QString& location);
 
 /// Makes an empty customer table at `location`: a new database file, or the table on a server.
 /// Refuses when the file or the table is already there.

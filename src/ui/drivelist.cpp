@@ -1,6 +1,7 @@
 // The drive list: its items, the current drive, and finding the drive of a path.
 #include "ui/drivelist_p.h"
 
+#include <QAccessibleWidget>
 #include <QDir>
 #include <QSignalBlocker>
 #include <QStorageInfo>
@@ -24,9 +25,39 @@ Qt::CaseSensitivity RootCase() {
 #endif
 }
 
+// Qt names a combo box on Linux by its current item and leaves its name to a label beside it;
+// the form has none, so the list tells a screen reader its own name, and the drive as its value.
+class DriveListAccessible final : public QAccessibleWidget {
+public:
+    explicit DriveListAccessible(DriveList* list)
+        : QAccessibleWidget(list, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        const auto* list = static_cast<const DriveList*>(widget());
+        switch (t) {
+            case QAccessible::Name:
+                return list->accessibleName();
+            case QAccessible::Value:
+                return list->currentText();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+};
+
+QAccessibleInterface* DriveListAccessibleFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String(DriveList::staticMetaObject.className())) {
+        return new DriveListAccessible(static_cast<DriveList*>(object));
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 DriveList::DriveList(QWidget* parent) : QComboBox(parent) {
+    // Once in the program, before a screen reader asks about the first list.
+    [[maybe_unused]] static const bool accessible =
+        (QAccessible::installFactory(DriveListAccessibleFactory), true);
     setDrives(SysInfo::SystemDrives());
     setDrive(QStorageInfo(QDir::currentPath()).rootPath());
     connect(this, &QComboBox::currentIndexChanged, this, [this](int index) {

@@ -6,6 +6,7 @@
 
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -61,8 +62,10 @@ frmAbout::frmAbout()
     setObjectName(QStringLiteral("frmAbout"));
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(TwipsToPixels(6495), TwipsToPixels(5895));
-    SetFormGrey(this, QPalette::Window);
+    setPalette(FormPalette());
     setAutoFillBackground(true);
+    // The window has no caption to name it by.
+    setAccessibleName(QStringLiteral("About PostSW"));
     setFont(FormFont(true));
 
     Image1 = new QLabel(this);
@@ -176,6 +179,14 @@ void frmAbout::FillAboutInfo(const SysInfo::AboutInfo& info) {
 
 void frmAbout::cmdOkay_Click() {
     close();
+}
+
+void frmAbout::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void frmAbout::closeEvent(QCloseEvent* event) {

@@ -10,6 +10,7 @@
 #include "sysinfo/aboutinfo.h"
 
 class QCloseEvent;
+class QKeyEvent;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -30,6 +31,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    /// Escape closes the window, as OK does.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     frmAbout();

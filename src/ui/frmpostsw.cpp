@@ -19,6 +19,7 @@
 #include "sysinfo/aboutinfo.h"
 #include "ui/draw3dframes_p.h"
 #include "ui/drivelist_p.h"
+#include "ui/focusmark_p.h"
 #include "ui/folderlist_p.h"
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
@@ -34,11 +35,11 @@ const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
 
 }  // namespace
 
-frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent)
-    : QWidget(parent), programFolder_(programFolder), openStore_(std::move(openStore)) {
+frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent)
+    : QWidget(parent), workFolder_(workFolder), openStore_(std::move(openStore)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
-    SetFormGrey(this, QPalette::Window);
+    setPalette(FormPalette());
     setAutoFillBackground(true);
 
     setFont(FormFont(true));
@@ -51,13 +52,12 @@ frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidge
     Dir1 = new FolderList(this);
     Dir1->setObjectName(QStringLiteral("Dir1"));
     Dir1->setGeometry(TwipsRect(480, 1080, 3435, 7005));
-    SetFormGrey(Dir1, QPalette::Base);
+    Dir1->setAccessibleName(QStringLiteral("Folder"));
 
     Drive1 = new DriveList(this);
     Drive1->setObjectName(QStringLiteral("Drive1"));
     Drive1->setGeometry(TwipsRect(480, 360, 3435, 315));
-    SetFormGrey(Drive1, QPalette::Base);
-    SetFormGrey(Drive1, QPalette::Button);
+    Drive1->setAccessibleName(QStringLiteral("Drive"));
 
     cmdParse = new QPushButton(QStringLiteral("&Post to Database"), this);
     cmdParse->setObjectName(QStringLiteral("cmdParse"));
@@ -70,7 +70,13 @@ frmPostSW::frmPostSW(const QString& programFolder, StoreOpener openStore, QWidge
     lblErrors->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     // Like every text box of the old runtime, Tab leaves the box instead of typing a tab.
     lblErrors->setTabChangesFocus(true);
-    SetFormGrey(lblErrors, QPalette::Base);
+    lblErrors->setAccessibleName(QStringLiteral("Run log"));
+
+    for (QWidget* control : {static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(Dir1),
+                             static_cast<QWidget*>(Drive1), static_cast<QWidget*>(cmdParse),
+                             static_cast<QWidget*>(lblErrors)}) {
+        FocusMark::Attach(control);
+    }
 
     setTabOrder(cmdParse, Drive1);
     setTabOrder(Drive1, Dir1);
@@ -199,8 +205,7 @@ void frmPostSW::cmdParse_Click() {
         RunWatcher watcher(this, log);
         const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
         summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
-            return Posting::PostFolder(folder, *store_, programFolder_, sink,
-                                       {.progress = &progress});
+            return Posting::PostFolder(folder, *store_, workFolder_, sink, {.progress = &progress});
         });
         failures = log.failures();
     }

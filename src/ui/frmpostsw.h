@@ -26,8 +26,8 @@ public:
     using StoreOpener = std::function<std::unique_ptr<Customer::CustomerStore>()>;
 
     /// Builds the window and runs Form_Load, which opens the store with `openStore`.
-    /// `programFolder` receives the parser's work file. The window starts maximised.
-    frmPostSW(const QString& programFolder, StoreOpener openStore, QWidget* parent = nullptr);
+    /// `workFolder` receives the parser's work file. The window starts maximised.
+    frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent = nullptr);
     ~frmPostSW() override;
 
 protected:
@@ -48,7 +48,7 @@ private:
     /// puts Drive1 back on the drive of Dir1's folder, and gives false.
     bool FollowDrive();
 
-    const QString programFolder_;
+    const QString workFolder_;
     const StoreOpener openStore_;
     std::unique_ptr<Customer::CustomerStore> store_;  // never null; may be a store that is not open
     RunWatcher* run_ = nullptr;                       // the run that goes, if one does

@@ -1,17 +1,20 @@
 #include "ui/logboxsink_p.h"
 
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextDocument>
+
+#include <utility>
 
 #include "textutil/controlchars.h"
 
-LogBoxSink::LogBoxSink(QPlainTextEdit* box) : end_(box->document()) {
+LogBoxSink::LogBoxSink(QPlainTextEdit* box) : box_(box), end_(box->document()) {
     end_.movePosition(QTextCursor::End);
     end_.beginEditBlock();
 }
 
 LogBoxSink::~LogBoxSink() {
-    insertWaiting();
+    show();
     end_.endEditBlock();
 }
 
@@ -27,17 +30,26 @@ void LogBoxSink::append(const Posting::RunLogEntry& entry) {
 }
 
 void LogBoxSink::show() {
-    if (waiting_.isEmpty()) {
+    insertWaiting();
+    if (!std::exchange(unshown_, false)) {
         return;
     }
-    insertWaiting();
+    QScrollBar* lines = box_->verticalScrollBar();
+    const bool atLastLine = lines->value() == lines->maximum();
     // The document tells its views of an edit only when the edit block ends; joining the
     // ended block again keeps the whole run one step to undo.
     end_.endEditBlock();
     end_.joinPreviousEditBlock();
+    if (atLastLine) {
+        lines->setValue(lines->maximum());
+    }
 }
 
 void LogBoxSink::insertWaiting() {
+    if (waiting_.isEmpty()) {
+        return;
+    }
     end_.insertText(waiting_);
     waiting_.clear();
+    unshown_ = true;
 }

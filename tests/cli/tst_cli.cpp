@@ -113,7 +113,7 @@ private slots:
             << QStringList{"post", "/no/such/folder"} << "cannot list the folder" << QString();
         QTest::newRow("unknown option")
             << QStringList{"makedb", "--force", "x.mdb"} << "Unknown option 'force'"
-            << "Usage: postsw-cli makedb [options] LOCATION";
+            << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("too few") << QStringList{"copy", "a.mdb"} << "copy needs FROM TO"
                                  << "Usage: postsw-cli copy [options] FROM TO";
         QTest::newRow("too many") << QStringList{"post", "a", "b"} << "too many arguments" << post;
@@ -123,7 +123,7 @@ private slots:
             << QStringList{"--database", "", "post", "x"} << "--database needs a location" << top;
         QTest::newRow("database before makedb")
             << QStringList{"--database", "a.mdb", "makedb", "b.mdb"} << "not --database"
-            << "Usage: postsw-cli makedb [options] LOCATION";
+            << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("unknown format")
             << QStringList{"export", "--format", "xml"} << "unknown format xml"
             << "Usage: postsw-cli export [options]";
@@ -167,7 +167,7 @@ private slots:
         QTest::newRow("post --help")
             << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] FOLDER";
         QTest::newRow("makedb --help")
-            << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] LOCATION";
+            << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("copy -h") << QStringList{"copy", "-h"}
                                  << "Usage: postsw-cli copy [options] FROM TO";
         QTest::newRow("export --help")

@@ -280,6 +280,36 @@ private slots:
         QVERIFY(!watch.out().contains("ERROR"));
         QCOMPARE(server.query("watched", "SELECT count(*) FROM \"Customer\""), "2");
     }
+
+    // An administrator changes a column's type under a watch: every later arrival is still
+    // posted, as nothing that the watch sent the server before outlives its batch.
+    void aTableChangedUnderTheWatchIsPostedInto() {
+        TestSupport::PgTestServer server;
+        QString error;
+        QVERIFY2(server.start(&error) && server.createDatabase("altered", &error),
+                 qPrintable(error));
+        const QString uri = server.socketUri("altered");
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
+        ProgramFolder notices;
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--database", uri, "--settle", "200", notices.path()}));
+        QVERIFY(watch.waitForOut(Summary(0, 0)));
+        const QString first = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        QVERIFY(watch.waitForOut(Parsed(first) + Summary(1, 1)));
+        QVERIFY2(server.execute("altered",
+                                "ALTER TABLE \"Customer\" ALTER COLUMN \"Program\" TYPE "
+                                "varchar(200)",
+                                &error),
+                 qPrintable(error));
+        const QString second = WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
+        QVERIFY(watch.waitForOut(Parsed(second) + Summary(1, 2)));
+        const QString third = WriteFile(notices.path(), "c.plx", Notice().withId("C").bytes());
+        QVERIFY(watch.waitForOut(Parsed(third) + Summary(1, 3)));
+        QVERIFY(watch.stop(SIGTERM));
+        QVERIFY(!watch.out().contains("ERROR"));
+    }
 #endif
 
 private:

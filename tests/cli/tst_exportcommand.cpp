@@ -16,19 +16,15 @@
 #include "customer/customerstore.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-#include "support/pgtestserver.h"
-#endif
+#include "support/customerdatabases.h"
 
 using namespace Customer;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
+using TestSupport::kSqlite;
 using TestSupport::ReadFile;
 
 namespace {
-
-const QString kSqlite = QStringLiteral("sqlite");
-const QString kPostgres = QStringLiteral("postgres");
 
 const QStringList kHeader{"Name",     "Compuserve_ID", "Company_name",    "Address1",
                           "Address2", "Address3",      "Country",         "Phone",
@@ -98,19 +94,6 @@ QList<QStringList> CraftedCsvCells() {
     };
 }
 
-[[nodiscard]] bool SaveRows(const QString& location, const std::vector<CustomerRow>& rows) {
-    const auto store = Store::OpenCustomerStore(location);
-    if (!store->beginBatch().ok()) {
-        return false;
-    }
-    for (const CustomerRow& row : rows) {
-        if (!store->saveRow(row).ok()) {
-            return false;
-        }
-    }
-    return store->commitBatch().status.ok();
-}
-
 // The CSV file as Python's csv module reads it: a list of rows of cells, or nothing when Python
 // fails or the reader does.
 std::optional<QList<QStringList>> ReadCsvWithPython(const QString& path) {
@@ -167,55 +150,23 @@ QStringList FilesIn(const QString& folder) {
 class TestExportCommand : public QObject {
     Q_OBJECT
 
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-    TestSupport::PgTestServer server_;
-    int databases_ = 0;
-#endif
+    TestSupport::CustomerDatabases databases_;
 
     // A new customer database of `engine` that holds `rows`; empty when it cannot be made.
     QString newDatabase(const QString& engine, const CliProgram& cli,
                         const std::vector<CustomerRow>& rows) {
-        QString location = cli.folder().databasePath();
-        QString error;
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        if (engine == kPostgres) {
-            const QString name = QStringLiteral("export%1").arg(++databases_);
-            location = server_.socketUri(name);
-            if (!server_.createDatabase(name, &error)) {
-                qWarning("%s", qPrintable(error));
-                return QString();
-            }
-        }
-#endif
-        Q_UNUSED(engine);
-        if (!Store::CreateCustomerDatabase(location, &error)) {
-            qWarning("%s", qPrintable(error));
-            return QString();
-        }
-        return SaveRows(location, rows) ? location : QString();
-    }
-
-    static void addEngines() {
-        QTest::addColumn<QString>("engine");
-        QTest::newRow("sqlite") << kSqlite;
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
-        QTest::newRow("postgres") << kPostgres;
-#endif
+        return databases_.make(engine, cli.folder().databasePath(), rows);
     }
 
 private slots:
     void initTestCase() {
-#ifdef POSTSW_HAVE_PG_TEST_SERVER
         QString error;
-        QVERIFY2(server_.start(&error), qPrintable(error));
-#endif
+        QVERIFY2(databases_.start(&error), qPrintable(error));
     }
 
     // RFC 4180 as a real CSV reader takes it, the formula rule included; the file holds what
     // stdout gets, and nothing else is left in its folder.
-    void csvReadsBackInPython_data() {
-        addEngines();
-    }
+    void csvReadsBackInPython_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void csvReadsBackInPython() {
         QFETCH(QString, engine);
         CliProgram cli;
@@ -245,9 +196,7 @@ private slots:
     }
 
     // One object per row with the 14 names as keys, the amounts as exact decimal strings.
-    void jsonLinesParseBack_data() {
-        addEngines();
-    }
+    void jsonLinesParseBack_data() { TestSupport::CustomerDatabases::addEngineRows(); }
     void jsonLinesParseBack() {
         QFETCH(QString, engine);
         CliProgram cli;

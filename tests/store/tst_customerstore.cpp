@@ -2,8 +2,6 @@
 // taken key, count exactly, keep values literally and exactly, and commit batches whole. Every
 // case runs once per engine: the database file and a PostgreSQL server of the test's own.
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTest>
 #include <QUrl>
 
@@ -17,9 +15,11 @@
 #include "support/pgtestserver.h"
 #endif
 #include "support/programfolder.h"
+#include "support/sqlfile.h"
 #include "support/storerows.h"
 
 using namespace Customer;
+using TestSupport::ExecuteOnFile;
 using TestSupport::ProgramFolder;
 
 namespace {
@@ -35,24 +35,6 @@ CustomerRow Row(const QString& registrationId, const QString& name = QStringLite
     row[size_t(FieldIndex(u"Fee"))] = Currency{250000};
     row[size_t(FieldIndex(u"Handling"))] = Currency{35000};
     return row;
-}
-
-// Runs SQL on a database file through a connection of its own, as another program would.
-bool ExecuteOnFile(const QString& path, const QStringList& statements) {
-    bool done = true;
-    {
-        QSqlDatabase db =
-            QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("other"));
-        db.setDatabaseName(path);
-        done = db.open();
-        for (const QString& statement : statements) {
-            QSqlQuery query(db);
-            done = done && query.exec(statement);
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("other"));
-    return done;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // from other machines, a server that is down or goes away part way, passwords in the location,
 // the server's own notices, and copies between a file and a server. One server serves every
 // case; each case has databases of its own on it.
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include "posting/postingrun.h"
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
+#include "support/pgbouncer.h"
 #include "support/pgtestserver.h"
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
@@ -129,6 +131,22 @@ private:
     bool down_ = false;
 };
 
+// Runs `sql` in the psql `session` and waits until it has run; false, with psql's messages,
+// when it fails.
+bool Run(QProcess& session, const QString& sql, QString* error) {
+    session.write((sql + QStringLiteral("\n\\echo done\n")).toUtf8());
+    QByteArray answer;
+    while (!answer.contains("done")) {
+        if (!session.waitForReadyRead(30000)) {
+            *error = QStringLiteral("the session did not answer: %1")
+                         .arg(QString::fromUtf8(session.readAllStandardError()));
+            return false;
+        }
+        answer += session.readAllStandardOutput();
+    }
+    return true;
+}
+
 // Holds every insert into "Customer" of one database at its start, whatever its rows, until
 // open() lets them all go at once: a trigger makes each insert take a shared lock that the
 // gate's own session holds exclusively.
@@ -148,18 +166,7 @@ public:
             !server.startSession(session_, database, error)) {
             return false;
         }
-        session_.write(
-            QStringLiteral("SELECT pg_advisory_lock(%1);\n\\echo held\n").arg(kLock).toUtf8());
-        QByteArray answer;
-        while (!answer.contains("held")) {
-            if (!session_.waitForReadyRead(30000)) {
-                *error = QStringLiteral("the gate's session did not answer: %1")
-                             .arg(QString::fromUtf8(session_.readAllStandardError()));
-                return false;
-            }
-            answer += session_.readAllStandardOutput();
-        }
-        return true;
+        return Run(session_, QStringLiteral("SELECT pg_advisory_lock(%1);").arg(kLock), error);
     }
 
     /// The inserts that wait at the gate now.
@@ -300,6 +307,86 @@ private slots:
         QCOMPARE(rows(database), 2000);
         // Whichever run counted last counted after every commit of both.
         QCOMPARE(lastTotal, 2000);
+    }
+
+    // Behind a pooler in transaction mode, the server connections go from client to client
+    // between transactions, so nothing that the program sets up on one may outlive its
+    // transaction: runs in a row, an export between them, and runs at once post every notice.
+    void behindAPoolerInTransactionMode() {
+        const QString database = databaseOf(customerDatabase());
+        PgBouncer pooler(*server_);
+        QString error;
+        QVERIFY2(pooler.start(QStringLiteral("transaction"), &error), qPrintable(error));
+        const QString uri = pooler.uri(database);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        const int perRun = 700;  // two batches
+        ProgramFolder folders[8];
+        for (int i = 0; i < 8; ++i) {
+            WriteNotices(folders[i].path(), perRun, i * perRun);
+        }
+        for (int i = 0; i < 2; ++i) {
+            const CliResult posted = cli.run({"--database", uri, "post", folders[i].path()});
+            QCOMPARE(posted.exitCode, 0);
+            QCOMPARE(ParsedNames(posted.out).size(), perRun);
+            const CliResult exported = cli.run({"--database", uri, "export"});
+            QCOMPARE(exported.exitCode, 0);
+            QCOMPARE(exported.out.count(u'\n'), 1 + (i + 1) * perRun);
+        }
+        QProcess runs[6];
+        for (int i = 0; i < 6; ++i) {
+            QVERIFY(cli.start(runs[i], {"--database", uri, "post", folders[2 + i].path()}));
+        }
+        for (QProcess& run : runs) {
+            QVERIFY(run.waitForFinished(60000));
+            QCOMPARE(run.exitCode(), 0);
+            QCOMPARE(ParsedNames(QString::fromUtf8(run.readAllStandardOutput())).size(), perRun);
+        }
+        QCOMPARE(rows(database), 8 * perRun);
+    }
+
+    // A batch that meets a lock it may not wait for (the server's lock_timeout) is tried again
+    // after growing waits, so a lock held for several timeouts costs no notice. The lock is let
+    // go well before the waits run out, and well after tries without them would have.
+    void aHeldLockIsWaitedOut() {
+        const QString uri = customerDatabase();
+        const QString database = databaseOf(uri);
+        QString error;
+        QVERIFY2(server_->execute(
+                     database,
+                     QStringLiteral("ALTER DATABASE %1 SET lock_timeout = '40ms'").arg(database),
+                     &error),
+                 qPrintable(error));
+        QProcess holder;
+        QVERIFY2(server_->startSession(holder, database, &error), qPrintable(error));
+        QVERIFY2(Run(holder, "BEGIN; LOCK TABLE \"Customer\" IN ACCESS EXCLUSIVE MODE;", &error),
+                 qPrintable(error));
+        ProgramFolder notices;
+        WriteNotices(notices.path(), 700);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        QProcess run;
+        QVERIFY(cli.start(run, {"--database", uri, "post", notices.path()}));
+        const QString waiting = QStringLiteral(
+            "SELECT count(*) FROM pg_locks WHERE NOT granted AND relation = "
+            "'\"Customer\"'::regclass AND database = (SELECT oid FROM pg_database WHERE "
+            "datname = current_database())");
+        QElapsedTimer clock;
+        clock.start();
+        while (server_->query(database, waiting) == QLatin1String("0")) {
+            QVERIFY2(clock.elapsed() < 30000 && run.state() != QProcess::NotRunning,
+                     "the run never waited for the lock");
+        }
+        QTest::qWait(250);
+        holder.write("COMMIT;\n");
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+
+        QVERIFY(run.state() == QProcess::NotRunning || run.waitForFinished(60000));
+        const QString out = QString::fromUtf8(run.readAllStandardOutput());
+        QVERIFY2(run.exitCode() == 0, qPrintable(QString::fromUtf8(run.readAllStandardError())));
+        QCOMPARE(ParsedNames(out).size(), 700);
+        QCOMPARE(rows(database), 700);
     }
 
     void serverDownAtStartFailsEveryNotice() {

@@ -1,5 +1,5 @@
 // What other programs and hard stops do to a run: locks, open readers, a second run at the same
-// time, a kill part way, a work file that cannot be written.
+// time, a kill part way, a work file that cannot be written; and the file a new database is.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "posting/postingrun.h"
@@ -210,6 +211,31 @@ private slots:
         QVERIFY2(made.err.contains(QStringLiteral("disk is full")), qPrintable(made.err));
         QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("filler")});
+    }
+
+    // A new database takes the mode the umask gives, as any new file of the user's does, so
+    // that a group that shares a folder may share its database.
+    void makeDatabaseTakesTheModeTheUmaskGives_data() {
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("022") << 022 << 0644;
+        QTest::newRow("002, a shared group") << 002 << 0664;
+        QTest::newRow("077") << 077 << 0600;
+    }
+    void makeDatabaseTakesTheModeTheUmaskGives() {
+        QFETCH(int, umask);
+        QFETCH(int, mode);
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        const QString database = cli.folder().databasePath();
+        const mode_t before = ::umask(mode_t(umask));
+        const CliResult made = cli.run({"makedb", database});
+        ::umask(before);
+        QCOMPARE(made.exitCode, 0);
+        struct stat status {};
+        QCOMPARE(::stat(QFile::encodeName(database).constData(), &status), 0);
+        QCOMPARE(int(status.st_mode & 07777), mode);
+        QVERIFY(IsOpen(*cli.folder().openStore()));
     }
 
     void readOnlyDatabaseFailsEveryNotice() {

@@ -15,20 +15,26 @@ QString CliProgram::executable() const {
     return program_.path() + QStringLiteral("/postsw-cli");
 }
 
-CliResult CliProgram::run(const QStringList& args) const {
+CliResult RunToEnd(const QString& program, const QStringList& args) {
     QProcess process;
-    if (!start(process, args)) {
+    process.start(program, args);
+    if (!process.waitForStarted()) {
+        qWarning("cannot start %s: %s", qPrintable(program), qPrintable(process.errorString()));
         return {-1, QString(), process.errorString()};
     }
     if (!process.waitForFinished(120000)) {
         process.kill();
         process.waitForFinished();
         return {-1, QString::fromUtf8(process.readAllStandardOutput()),
-                QStringLiteral("postsw-cli did not end within two minutes")};
+                program + QStringLiteral(" did not end within two minutes")};
     }
     const int exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     return {exitCode, QString::fromUtf8(process.readAllStandardOutput()),
             QString::fromUtf8(process.readAllStandardError())};
+}
+
+CliResult CliProgram::run(const QStringList& args) const {
+    return RunToEnd(executable(), args);
 }
 
 bool CliProgram::start(QProcess& process, const QStringList& args) const {

@@ -16,6 +16,10 @@ struct CliResult {
     QString err;
 };
 
+/// Runs `program` to its end. A program that cannot be started or does not end within two
+/// minutes gives exit code -1, with the reason in `err`.
+CliResult RunToEnd(const QString& program, const QStringList& args);
+
 class CliProgram {
 public:
     CliProgram();
@@ -25,8 +29,7 @@ public:
     const ProgramFolder& folder() const { return program_; }
     QString executable() const;
 
-    /// Runs the program to its end. A program that cannot be started or does not end within
-    /// two minutes gives exit code -1, with the reason in `err`.
+    /// Runs the program to its end, as RunToEnd does.
     CliResult run(const QStringList& args) const;
     /// Starts the program and returns once it runs; false, with a warning, when it cannot start.
     [[nodiscard]] bool start(QProcess& process, const QStringList& args) const;

@@ -10,7 +10,7 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "support/freeport.h"
+#include "support/pgtools.h"
 
 namespace TestSupport {
 namespace {
@@ -121,7 +121,7 @@ bool DovecotServer::writeConfig(QString* error) const {
             .arg(accounts.mailGid)
             .arg(path(QStringLiteral("home")))
             .arg(imapPort_)
-            .arg(options_.tls ? imapsPort_ : FreePort())
+            .arg(options_.tls ? imapsPort_ : FreeLoopbackPort())
             .arg(options_.tls ? QStringLiteral("yes") : QStringLiteral("no"));
     QFile file(path(QStringLiteral("dovecot.conf")));
     if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
@@ -174,8 +174,8 @@ bool DovecotServer::start(QString* error, Options options) {
         return false;
     }
     for (int attempt = 0; attempt < kPortTries; ++attempt) {
-        imapPort_ = FreePort();
-        imapsPort_ = FreePort();
+        imapPort_ = FreeLoopbackPort();
+        imapsPort_ = FreeLoopbackPort();
         if (!writeConfig(error)) {
             return false;
         }

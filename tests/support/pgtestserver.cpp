@@ -6,15 +6,14 @@
 #include <QThread>
 #include <QUrl>
 
-#include "support/freeport.h"
 #include "support/pgtools.h"
 
 namespace TestSupport {
 
 namespace {
 
-// A free port can be taken by someone else between this check and the server's bind; start()
-// tries again with another one when that happens.
+// A free port can be taken by someone else before the server binds it; start() tries again with
+// another one when that happens.
 const int kPortTries = 5;
 
 // sun_path holds 108 bytes, and the server adds "/.s.PGSQL.<port>" to the folder.
@@ -97,7 +96,7 @@ bool PgTestServer::start(QString* error) {
         return false;
     }
     for (int attempt = 0; attempt < kPortTries; ++attempt) {
-        port_ = FreePort();
+        port_ = FreeLoopbackPort();
         if (port_ == 0) {
             *error = QStringLiteral("no free TCP port on 127.0.0.1");
             return false;
@@ -292,9 +291,7 @@ bool PgTestServer::enableTls(QString* error) {
 }
 
 QString PgTestServer::logTail() const {
-    const QList<QByteArray> lines = ReadFrom(logPath(), 0).trimmed().split('\n');
-    const qsizetype keep = 20;
-    return QString::fromUtf8(lines.mid(std::max<qsizetype>(0, lines.size() - keep)).join('\n'));
+    return LastLines(logPath());
 }
 
 }  // namespace TestSupport

@@ -19,6 +19,14 @@ struct ToolResult {
 /// The folder of initdb, pg_ctl, postgres and psql, or empty with the reason in `error`.
 QString PgBinDir(QString* error);
 
+/// A TCP port on 127.0.0.1 that nothing listens on now, or 0. Someone else may take it before
+/// the caller binds it, so a caller tries again with another one when that happens.
+int FreeLoopbackPort();
+
+/// The last `count` lines of the text file at `path`, for a failure message; empty when it
+/// cannot be read.
+QString LastLines(const QString& path, int count = 20);
+
 /// Whether the server has to run as another user than this process.
 bool ServerNeedsOwnUser();
 

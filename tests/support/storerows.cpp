@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "store/storefactory.h"
+
 namespace TestSupport {
 
 std::vector<Customer::CustomerRow> ReadAllRows(Customer::CustomerStore& store) {
@@ -23,6 +25,23 @@ QStringList RegistrationIds(Customer::CustomerStore& store) {
         ids << std::get<QString>(row[field]);
     }
     return ids;
+}
+
+bool SaveRows(const QString& location, const std::vector<Customer::CustomerRow>& rows) {
+    const auto store = Store::OpenCustomerStore(location);
+    Customer::StoreStatus status = store->beginBatch();
+    for (const Customer::CustomerRow& row : rows) {
+        if (status.ok()) {
+            status = store->saveRow(row);
+        }
+    }
+    if (status.ok()) {
+        status = store->commitBatch().status;
+    }
+    if (!status.ok()) {
+        qWarning("saving the rows failed: %s", qPrintable(status.describe()));
+    }
+    return status.ok();
 }
 
 }  // namespace TestSupport

@@ -3,6 +3,7 @@
 #include "sysinfo/aboutinfo.h"
 #include "ui/frmabout_p.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QGroupBox>
 #include <QLabel>
@@ -97,6 +98,7 @@ private slots:
     void okCloses_data();
     void okCloses();
     void staysOpenWhenItsOwnerCloses();
+    void hasAnAccessibleName();
 
 private:
     frmAbout* Open(QWidget* owner = nullptr, const SysInfo::AboutInfo& info = KnownInfo());
@@ -375,6 +377,7 @@ void TestFrmAbout::okCloses_data() {
     QTest::newRow("click") << 0;
     QTest::newRow("space") << int(Qt::Key_Space);
     QTest::newRow("return") << int(Qt::Key_Return);
+    QTest::newRow("escape") << int(Qt::Key_Escape);
 }
 
 void TestFrmAbout::okCloses() {
@@ -389,6 +392,14 @@ void TestFrmAbout::okCloses() {
     }
     QVERIFY(OpenAboutWindows().isEmpty());
     QTRY_VERIFY(about.isNull());
+}
+
+// It has no caption, so a screen reader is given its name.
+void TestFrmAbout::hasAnAccessibleName() {
+    frmAbout* about = Open();
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(about);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), QStringLiteral("About PostSW"));
 }
 
 void TestFrmAbout::staysOpenWhenItsOwnerCloses() {

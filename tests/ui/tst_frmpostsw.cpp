@@ -1,6 +1,7 @@
 // Tests of the main window, driven as a user drives it: its layout and keys, posting runs with the
 // real summary box, long runs with their progress dialog, the drive and folder lists, and the
 // frames on its surface.
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@
 #include "support/slowstore.h"
 #include "support/storerows.h"
 #include "ui/drivelist_p.h"
+#include "ui/focusmark_p.h"
 #include "ui/folderlist_p.h"
 #include "ui/frmabout_p.h"
 #include "ui/frmpostsw.h"
@@ -209,6 +212,11 @@ private slots:
     void layout();
     void window();
     void tabOrder();
+    void formColoursWhateverTheDesktop_data();
+    void formColoursWhateverTheDesktop();
+    void accessibleNames_data();
+    void accessibleNames();
+    void focusIsDrawn();
     void run_data();
     void run();
     void typedTextIsClearedByARun();
@@ -330,6 +338,148 @@ void TestFrmPostSW::tabOrder() {
     }
 }
 
+// A dark desktop scheme, as KDE's: light text on dark surfaces, and its own selection colour.
+QPalette DarkDesktop() {
+    QPalette dark(QColor(0x31, 0x36, 0x3b), QColor(0x2a, 0x2e, 0x32));
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        dark.setColor(group, QPalette::Base, QColor(0x1b, 0x1e, 0x20));
+        dark.setColor(
+            group, QPalette::Highlight,
+            group == QPalette::Disabled ? QColor(0x40, 0x44, 0x48) : QColor(0x3d, 0xae, 0xe9));
+        dark.setColor(group, QPalette::HighlightedText,
+                      group == QPalette::Disabled ? QColor(0x30, 0x30, 0x30) : QColor(Qt::white));
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            dark.setColor(group, role, QColor(0xfc, 0xfc, 0xfc));
+        }
+    }
+    return dark;
+}
+
+// Restores the application's palette when a test is done with another.
+struct DesktopPalette {
+    explicit DesktopPalette(const QPalette& palette) { QApplication::setPalette(palette); }
+    ~DesktopPalette() { QApplication::setPalette(before); }
+    const QPalette before = QApplication::palette();
+};
+
+void TestFrmPostSW::formColoursWhateverTheDesktop_data() {
+    QTest::addColumn<QString>("control");
+    for (const char* name : {"cmdAbout", "Dir1", "Drive1", "cmdParse", "lblErrors"}) {
+        QTest::newRow(name) << QString::fromLatin1(name);
+    }
+}
+
+// The form's surfaces are its own, and so is their text, in every group; the selection stays the
+// desktop's. Disabled, as the lists are during a run, the names are dark grey on the grey.
+void TestFrmPostSW::formColoursWhateverTheDesktop() {
+    QFETCH(QString, control);
+    const DesktopPalette desktop(DarkDesktop());
+    Window w(*program_);
+    auto* widget = w.frm.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    const QColor grey(0xC0, 0xC0, 0xC0);
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QPalette palette = widget->palette();
+        const QColor text = group == QPalette::Disabled ? QColor(0x80, 0x80, 0x80) : Qt::black;
+        for (const QPalette::ColorRole role :
+             {QPalette::Window, QPalette::Base, QPalette::Button}) {
+            QCOMPARE(palette.color(group, role), grey);
+        }
+        for (const QPalette::ColorRole role :
+             {QPalette::WindowText, QPalette::Text, QPalette::ButtonText}) {
+            QCOMPARE(palette.color(group, role), text);
+        }
+        // The folder being posted stays marked in the desktop's colours.
+        const QPalette::ColorGroup selection =
+            group == QPalette::Disabled ? QPalette::Inactive : group;
+        for (const QPalette::ColorRole role : {QPalette::Highlight, QPalette::HighlightedText}) {
+            QCOMPARE(palette.color(group, role), DarkDesktop().color(selection, role));
+        }
+    }
+
+    // Pixels of the disabled control where it draws its text: darker than the old light grey.
+    widget->setEnabled(false);
+    QRect text = widget->rect().adjusted(8, 6, -8, -6);
+    if (widget == w.Dir1) {
+        text = w.Dir1->visualItemRect(w.Dir1->topLevelItem(0))
+                   .translated(w.Dir1->viewport()->pos())
+                   .intersected(text);
+    }
+    const QImage image = widget->grab().toImage();
+    int darkest = 0xFF;
+    for (int y = text.top(); y <= text.bottom(); ++y) {
+        for (int x = text.left(); x <= text.right(); ++x) {
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+        }
+    }
+    if (widget != w.lblErrors) {  // an empty box has no text to draw
+        QVERIFY2(darkest < 0xA0, qPrintable(QString::number(darkest, 16)));
+    }
+}
+
+void TestFrmPostSW::accessibleNames_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("window") << "" << kTitle;
+    QTest::newRow("Drive1") << "Drive1"
+                            << "Drive";
+    QTest::newRow("Dir1") << "Dir1"
+                          << "Folder";
+    QTest::newRow("lblErrors") << "lblErrors"
+                               << "Run log";
+    QTest::newRow("cmdParse") << "cmdParse"
+                              << "Post to Database";
+    QTest::newRow("cmdAbout") << "cmdAbout"
+                              << "About";
+}
+
+// What a screen reader reads out for each control and for the window.
+void TestFrmPostSW::accessibleNames() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    Window w(*program_);
+    QWidget* widget = control.isEmpty() ? &w.frm : w.frm.findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), name);
+}
+
+// Whether a dotted line of the focus rectangle runs along the top inside `control`: black and
+// not black by turns, pixel by pixel.
+bool FocusDrawn(const QImage& window, const QWidget* control) {
+    const int y = control->y() + FocusMark::kInset;
+    const int x0 = control->x() + FocusMark::kInset + 1;
+    const auto black = [&](int k) { return window.pixelColor(x0 + k, y) == QColor(Qt::black); };
+    for (int k = 0; k < 12; ++k) {
+        if (black(k) == black(k + 1)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The focus can be seen on whichever control has it, and on that one only.
+void TestFrmPostSW::focusIsDrawn() {
+    Window w(*program_);
+    const QList<QWidget*> order = {w.cmdParse, w.Drive1, w.Dir1, w.cmdAbout, w.lblErrors};
+    for (QWidget* focused : order) {
+        if (focused != order.first()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        QCOMPARE(QApplication::focusWidget(), focused);
+        const QImage image = w.frm.grab().toImage();
+        for (const QWidget* control : order) {
+            QVERIFY2(FocusDrawn(image, control) == (control == focused),
+                     qPrintable(focused->objectName() + " has the focus; looking at " +
+                                control->objectName()));
+        }
+    }
+}
+
 void TestFrmPostSW::run_data() {
     QTest::addColumn<Trigger>("trigger");
     QTest::newRow("click") << Trigger::Click;
@@ -398,10 +548,10 @@ void TestFrmPostSW::storeMissing() {
     Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
-    CheckSummaryBox(w.post(folder_), Summary(0, 0),
-                    "no customer database is open: no database file " + empty.databasePath() +
-                        "\n" + folder_ + "/a.plx: no customer database is open: no database file " +
-                        empty.databasePath());
+    const QString reason = "no customer database is open: no database file " +
+                           empty.databasePath() + "; make one with: postsw-cli makedb " +
+                           empty.databasePath();
+    CheckSummaryBox(w.post(folder_), Summary(0, 0), reason + "\n" + folder_ + "/a.plx: " + reason);
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
 }

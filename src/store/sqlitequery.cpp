@@ -1,0 +1,259 @@
+// The customers view on SQLite. Searches and their sums read the search table when it holds
+// every customer, and each customer's own texts when it does not (a file that may only be read,
+// or a table that another program is writing to): the two find the same rows.
+#include "store/sqlitequery_p.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+#include <algorithm>
+
+#include "customer/notopenquery.h"
+#include "store/querysql_p.h"
+#include "store/sqliteapi_p.h"
+#include "store/sqlitesearch_p.h"
+
+namespace Store {
+namespace {
+
+using namespace Customer;
+using namespace Sqlite;
+
+QString Column(const char* field) {
+    return QStringLiteral("c.") + QLatin1String(field);
+}
+
+QString Parameter(int number) {
+    return QStringLiteral("?%1").arg(number);
+}
+
+const QueryDialect kDialect{Column, QStringLiteral("c.rowid"), QString(), Parameter};
+// Newest first through the search table: the order is the search table's own key.
+const QueryDialect kSearchLedDialect{Column, QStringLiteral("s.Customer"), QString(), Parameter};
+
+// The search text is parameter 1 of every query that searches.
+constexpr int kSearchParameter = 1;
+
+class SqliteQuery final : public CustomerQuery {
+public:
+    ~SqliteQuery() override { sqlite3_close(db_); }
+
+    StoreStatus open(const QString& path) {
+        const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+                                    .toString(QUrl::FullyEncoded)
+                                    .toUtf8();
+        // mode=rw and mode=ro open an existing file only: the view never creates the database.
+        writable_ = sqlite3_open_v2((file + "?mode=rw").constData(), &db_,
+                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+        if (!writable_) {
+            sqlite3_close(db_);
+            db_ = nullptr;
+            if (sqlite3_open_v2((file + "?mode=ro").constData(), &db_,
+                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+                return StoreStatus::failure(StoreError::NotOpen,
+                                            Described(db_, "Error opening database"));
+            }
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        Statement check;
+        if (!check.prepare(db_,
+                           QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList()))) {
+            return StoreStatus::failure(StoreError::NotOpen,
+                                        QStringLiteral("not a customer database: %1")
+                                            .arg(Described(db_, "Unable to execute statement")));
+        }
+        if (!RegisterSearchFunctions(db_)) {
+            return FailureOf(db_);
+        }
+        return StoreStatus::success();
+    }
+
+    StoreStatus openStatus() const override { return StoreStatus::success(); }
+
+    StoreStatus page(const CustomerView& view, const PageStart& start, int limit,
+                     std::vector<ListedCustomer>* rows) override {
+        rows->clear();
+        const QByteArray needle = SearchFolded(view.search.toUtf8());
+        const bool indexed = searchTableServes(needle);
+        const bool searchLeads = !needle.isEmpty() && indexed && view.sortField < 0;
+        const PageOrder order =
+            OrderOf(searchLeads ? kSearchLedDialect : kDialect, view, start, kSearchParameter + 1);
+        QStringList conditions;
+        QString source = QStringLiteral("Customer c");
+        if (!needle.isEmpty()) {
+            if (searchLeads) {
+                // Newest first, the search table leads: the page ends after `limit` finds.
+                source = QStringLiteral(
+                    "CustomerSearch s CROSS JOIN Customer c ON c.rowid = "
+                    "s.Customer");
+                conditions << QStringLiteral("instr(s.Texts, ?1) > 0");
+            } else {
+                conditions << matching(indexed);
+            }
+        }
+        if (!order.anchored.isEmpty()) {
+            conditions << order.anchored;
+        }
+        const QString sql = PageQuery(ColumnList(QStringLiteral("c.")), source, conditions, order,
+                                      start, limit, kDialect);
+        Statement select;
+        if (!select.prepare(db_, sql)) {
+            return FailureOf(db_);
+        }
+        bindSearch(select, needle);
+        if (!order.anchored.isEmpty()) {
+            int next = kSearchParameter + 1;
+            if (view.sortField >= 0) {
+                bindValue(select, next++, SortValue(start.anchor.row, view.sortField));
+            }
+            sqlite3_bind_int64(select.get(), next, start.anchor.posted);
+        }
+        int stepped = SQLITE_DONE;
+        while ((stepped = sqlite3_step(select.get())) == SQLITE_ROW) {
+            ListedCustomer listed;
+            ReadRow(select.get(), 0, listed.row);
+            listed.posted = sqlite3_column_int64(select.get(), int(kCustomerFields.size()));
+            rows->push_back(std::move(listed));
+        }
+        if (stepped != SQLITE_DONE) {
+            return FailureOf(db_);
+        }
+        if (order.backwards) {
+            std::reverse(rows->begin(), rows->end());
+        }
+        return StoreStatus::success();
+    }
+
+    StoreStatus totals(const QString& search, CustomerTotals* totals) override {
+        const QByteArray needle = SearchFolded(search.toUtf8());
+        QString sql;
+        if (searchTableServes(needle)) {
+            sql = QStringLiteral(
+                      "SELECT count(*), sum(Number_copies), sum(Fee), sum(Handling) "
+                      "FROM CustomerSearch") +
+                  (needle.isEmpty() ? QString() : QStringLiteral(" WHERE instr(Texts, ?1) > 0"));
+        } else {
+            sql = QStringLiteral(
+                      "SELECT count(*), sum(c.Number_copies), sum(c.Fee), "
+                      "sum(c.Handling) FROM Customer c") +
+                  (needle.isEmpty() ? QString() : QStringLiteral(" WHERE ") + matching(false));
+        }
+        Statement select;
+        if (!select.prepare(db_, sql)) {
+            return FailureOf(db_);
+        }
+        bindSearch(select, needle);
+        if (sqlite3_step(select.get()) != SQLITE_ROW) {
+            return FailureOf(db_);
+        }
+        *totals = TotalsAt(select.get(), 0);
+        return StoreStatus::success();
+    }
+
+    StoreStatus groups(const QString& search, int groupField,
+                       std::vector<GroupTotals>* groups) override {
+        groups->clear();
+        const QByteArray needle = SearchFolded(search.toUtf8());
+        const QString group =
+            QStringLiteral("trim(%1)").arg(Column(kCustomerFields[size_t(groupField)].name));
+        const QString sql =
+            QStringLiteral(
+                "SELECT count(*), sum(c.Number_copies), sum(c.Fee), sum(c.Handling), "
+                "%1 FROM Customer c %2 GROUP BY %1 ORDER BY %1")
+                .arg(group, needle.isEmpty()
+                                ? QString()
+                                : QStringLiteral("WHERE ") + matching(searchTableServes(needle)));
+        Statement select;
+        if (!select.prepare(db_, sql)) {
+            return FailureOf(db_);
+        }
+        bindSearch(select, needle);
+        int stepped = SQLITE_DONE;
+        while ((stepped = sqlite3_step(select.get())) == SQLITE_ROW) {
+            groups->push_back({ColumnValue(select.get(), 4).toString(), TotalsAt(select.get(), 0)});
+        }
+        return stepped == SQLITE_DONE ? StoreStatus::success() : FailureOf(db_);
+    }
+
+private:
+    static CustomerTotals TotalsAt(sqlite3_stmt* statement, int first) {
+        return {sqlite3_column_int64(statement, first), sqlite3_column_int64(statement, first + 1),
+                Currency{sqlite3_column_int64(statement, first + 2)},
+                Currency{sqlite3_column_int64(statement, first + 3)}};
+    }
+
+    // The rows of Customer c that the search text finds.
+    static QString matching(bool indexed) {
+        if (indexed) {
+            return QStringLiteral(
+                "c.rowid IN (SELECT Customer FROM CustomerSearch WHERE "
+                "instr(Texts, ?1) > 0)");
+        }
+        return FieldsHold(QStringLiteral("c."), QStringLiteral("?1"));
+    }
+
+    // Whether the search table can answer for `needle`: it holds every customer, after the
+    // customers that others posted are added when the file may be written. A search text that
+    // holds the separator could match across two fields there.
+    bool searchTableServes(const QByteArray& needle) {
+        if (needle.contains(kSearchSeparator)) {
+            return false;
+        }
+        if (!HasSearchTable(db_)) {
+            return writable_ && MakeSearchTable(db_).ok();
+        }
+        if (SearchTableIsWhole(db_)) {
+            return true;
+        }
+        // Another program's write lock is not waited for: this search reads the texts
+        // themselves instead.
+        return writable_ &&
+               sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+               finish(CatchUpSearchTable(db_).ok());
+    }
+
+    bool finish(bool caughtUp) {
+        return sqlite3_exec(db_, caughtUp ? "COMMIT" : "ROLLBACK", nullptr, nullptr, nullptr) ==
+                   SQLITE_OK &&
+               caughtUp;
+    }
+
+    static void bindSearch(Statement& statement, const QByteArray& needle) {
+        if (!needle.isEmpty()) {
+            sqlite3_bind_text(statement.get(), kSearchParameter, needle.constData(),
+                              int(needle.size()), SQLITE_TRANSIENT);
+        }
+    }
+
+    static void bindValue(Statement& statement, int position, const FieldValue& value) {
+        if (const auto* text = std::get_if<QString>(&value)) {
+            const QByteArray utf8 = text->toUtf8();
+            sqlite3_bind_text(statement.get(), position, utf8.constData(), int(utf8.size()),
+                              SQLITE_TRANSIENT);
+        } else if (const auto* copies = std::get_if<qint16>(&value)) {
+            sqlite3_bind_int(statement.get(), position, *copies);
+        } else {
+            sqlite3_bind_int64(statement.get(), position, std::get<Currency>(value).tenThousandths);
+        }
+    }
+
+    sqlite3* db_ = nullptr;
+    bool writable_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<CustomerQuery> OpenSqliteQuery(const QString& path) {
+    if (!QFileInfo(path).isFile()) {
+        return std::make_unique<NotOpenQuery>(QStringLiteral("no database file %1").arg(path));
+    }
+    auto query = std::make_unique<SqliteQuery>();
+    const StoreStatus opened = query->open(path);
+    if (!opened.ok()) {
+        return std::make_unique<NotOpenQuery>(
+            opened.error == StoreError::NotOpen ? opened.message : opened.describe());
+    }
+    return query;
+}
+
+}  // namespace Store

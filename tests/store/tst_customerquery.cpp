@@ -1,0 +1,369 @@
+// The customers view's query against what the rows themselves say, on both engines: every page
+// in the order shown, forwards and backwards, searches that ignore case the Unicode way and take
+// every character as itself, exact sums of four-decimal amounts, totals by group, and the rows
+// that another program adds.
+#include <QTest>
+#include <QUrl>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+
+#include "customer/customerquery.h"
+#include "store/storefactory.h"
+#include "support/customerdatabases.h"
+#include "support/programfolder.h"
+#include "support/sqlfile.h"
+#include "support/storerows.h"
+
+using namespace Customer;
+using TestSupport::kPostgres;
+using TestSupport::kSqlite;
+
+namespace {
+
+int Field(const char* name) {
+    return FieldIndex(QLatin1StringView(name));
+}
+
+CustomerRow Row(const QString& id, const QString& name, const QString& program,
+                const QString& country, qint16 copies, qint64 fee) {
+    CustomerRow row = EmptyCustomerRow();
+    row[size_t(Field("Registration_ID"))] = QStringLiteral("  ") + id;
+    row[size_t(Field("Name"))] = name;
+    row[size_t(Field("Company_name"))] = QStringLiteral("  Acme");
+    row[size_t(Field("Program"))] = program;
+    row[size_t(Field("Country"))] = country;
+    row[size_t(Field("Number_copies"))] = copies;
+    row[size_t(Field("Fee"))] = Currency{fee};
+    row[size_t(Field("Handling"))] = Currency{fee / 10};
+    return row;
+}
+
+// In the order of posting. Names that sort alike once their blanks are gone, accents in both
+// cases, the characters that LIKE and SQL quoting give a meaning of their own, a program with a
+// trailing blank, amounts with four decimals and below zero.
+std::vector<CustomerRow> Rows() {
+    std::vector<CustomerRow> rows = {
+        Row("R01", "  Émile Zola", "  TAVIK", "  France", 1, 250000),
+        Row("R02", "  émile dupont", "  TAVIK", "  France", 2, 101234),
+        Row("R03", "  John 100% Smith", "  OTHER", "  USA", 3, 50000),
+        Row("R04", "  O'Brien_x", "  OTHER", "  Ireland", 1, 10001),
+        Row("R05", "  Ann", "  TAVIK ", "  USA", 4, 9999),
+        Row("R06", "Ann", "  WORDS", "  Österreich", 1, -35000),
+        Row("R07", "  zed\nline", "  WORDS", "  ÖSTERREICH", 2, 1),
+        Row("R08",
+            "  a\x1f"
+            "b",
+            "  TAVIK", "  USA", 1, 123456789),
+        Row("R09", "  Bob", "  OTHER", "  France", -2, 0),
+        Row("R10", "  Émile Zola", "  TAVIK", "  France", 1, 250000),
+    };
+    // A search looks into the addresses too.
+    rows[8][size_t(Field("Address3"))] = QStringLiteral("                Zürich");
+    return rows;
+}
+
+struct Listed {
+    CustomerRow row;
+    qint64 place;  // 0-based place in the order of posting
+};
+
+bool Holds(const CustomerRow& row, const QString& search) {
+    const QString folded = search.toCaseFolded();
+    return std::any_of(kSearchedFields.begin(), kSearchedFields.end(), [&](size_t field) {
+        return WithoutLeadingBlanks(std::get<QString>(row[field]))
+            .toString()
+            .toCaseFolded()
+            .contains(folded);
+    });
+}
+
+bool Before(const FieldValue& a, const FieldValue& b) {
+    if (const auto* text = std::get_if<QString>(&a)) {
+        return *text < std::get<QString>(b);
+    }
+    if (const auto* copies = std::get_if<qint16>(&a)) {
+        return *copies < std::get<qint16>(b);
+    }
+    return std::get<Currency>(a).tenThousandths < std::get<Currency>(b).tenThousandths;
+}
+
+// What the view must show, worked out from the rows alone.
+std::vector<Listed> Expected(const CustomerView& view) {
+    std::vector<Listed> listed;
+    const std::vector<CustomerRow> rows = Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (Holds(rows[i], view.search)) {
+            listed.push_back({rows[i], qint64(i)});
+        }
+    }
+    std::stable_sort(listed.begin(), listed.end(), [&](const Listed& a, const Listed& b) {
+        if (view.sortField >= 0) {
+            const FieldValue x = SortValue(a.row, view.sortField);
+            const FieldValue y = SortValue(b.row, view.sortField);
+            if (Before(x, y) || Before(y, x)) {
+                return Before(x, y) != view.descending;
+            }
+        }
+        return (a.place < b.place) != view.descending;
+    });
+    return listed;
+}
+
+QStringList Ids(const std::vector<Listed>& rows) {
+    QStringList ids;
+    for (const Listed& listed : rows) {
+        ids << std::get<QString>(listed.row[size_t(Field("Registration_ID"))]).trimmed();
+    }
+    return ids;
+}
+
+QStringList Ids(const std::vector<ListedCustomer>& rows) {
+    QStringList ids;
+    for (const ListedCustomer& listed : rows) {
+        ids << std::get<QString>(listed.row[size_t(Field("Registration_ID"))]).trimmed();
+    }
+    return ids;
+}
+
+CustomerTotals ExpectedTotals(const QString& search) {
+    CustomerTotals totals;
+    for (const CustomerRow& row : Rows()) {
+        if (Holds(row, search)) {
+            ++totals.customers;
+            totals.copies += std::get<qint16>(row[size_t(Field("Number_copies"))]);
+            totals.fee.tenThousandths +=
+                std::get<Currency>(row[size_t(Field("Fee"))]).tenThousandths;
+            totals.handling.tenThousandths +=
+                std::get<Currency>(row[size_t(Field("Handling"))]).tenThousandths;
+        }
+    }
+    return totals;
+}
+
+QString Described(const CustomerTotals& totals) {
+    return QStringLiteral("%1 customers, %2 copies, fee %3, handling %4")
+        .arg(totals.customers)
+        .arg(totals.copies)
+        .arg(QLatin1String(DecimalText(totals.fee)), QLatin1String(DecimalText(totals.handling)));
+}
+
+// Searches that find one row, several, all or none.
+const QStringList kSearches = {QString(),
+                               QStringLiteral("ÉMILE"),
+                               QStringLiteral("émile zola"),
+                               QStringLiteral("österreich"),
+                               QStringLiteral("%"),
+                               QStringLiteral("_"),
+                               QStringLiteral("'"),
+                               QStringLiteral("zürich"),
+                               QStringLiteral("a\x1f"
+                                              "b"),
+                               QStringLiteral("zola\x1f"
+                                              "acme"),
+                               QStringLiteral("r0"),
+                               QStringLiteral("nobody")};
+
+}  // namespace
+
+class TestCustomerQuery : public QObject {
+    Q_OBJECT
+
+    std::map<QString, QString> locations_;  // engine: a database that holds Rows()
+    TestSupport::ProgramFolder folder_;
+    TestSupport::CustomerDatabases databases_;
+
+    static QStringList Engines() { return TestSupport::CustomerDatabases::engines(); }
+
+    std::unique_ptr<CustomerQuery> open(const QString& engine) {
+        auto query = Store::OpenCustomerQuery(locations_.at(engine));
+        if (!query->openStatus().ok()) {
+            qWarning("%s", qPrintable(query->openStatus().describe()));
+            return nullptr;
+        }
+        return query;
+    }
+
+private slots:
+    void initTestCase() {
+        QVERIFY(folder_.isValid());
+        QString error;
+        QVERIFY2(databases_.start(&error), qPrintable(error));
+        for (const QString& engine : Engines()) {
+            locations_[engine] = databases_.make(engine, folder_.databasePath(), Rows());
+            QVERIFY(!locations_[engine].isEmpty());
+        }
+    }
+
+    void pagesShowTheViewInItsOrder_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<int>("sortField");
+        QTest::addColumn<bool>("descending");
+        const QList<std::pair<const char*, int>> sorts = {{"posted", -1},
+                                                          {"Name", Field("Name")},
+                                                          {"Country", Field("Country")},
+                                                          {"Number_copies", Field("Number_copies")},
+                                                          {"Fee", Field("Fee")}};
+        for (const QString& engine : Engines()) {
+            for (const auto& [sortName, field] : sorts) {
+                for (const bool descending : {true, false}) {
+                    for (const QString& search : kSearches) {
+                        QTest::addRow("%s %s %s '%s'", qPrintable(engine), sortName,
+                                      descending ? "down" : "up",
+                                      qPrintable(search.toHtmlEscaped()))
+                            << engine << search << field << descending;
+                    }
+                }
+            }
+        }
+    }
+
+    // Pages of three, walked from the first row and from the last, and taken at every skip.
+    void pagesShowTheViewInItsOrder() {
+        QFETCH(QString, engine);
+        QFETCH(QString, search);
+        QFETCH(int, sortField);
+        QFETCH(bool, descending);
+        const auto query = open(engine);
+        QVERIFY(query);
+        const CustomerView view{search, sortField, descending};
+        const QStringList expected = Ids(Expected(view));
+        constexpr int kPage = 3;
+
+        QStringList forwards;
+        std::vector<ListedCustomer> page;
+        PageStart start;
+        do {
+            QVERIFY(query->page(view, start, kPage, &page).ok());
+            forwards << Ids(page);
+            if (!page.empty()) {
+                start = {PageStart::From::After, 0, page.back()};
+            }
+        } while (page.size() == size_t(kPage));
+        QCOMPARE(forwards, expected);
+
+        QStringList backwards;
+        start = {PageStart::From::Last, 0, {}};
+        do {
+            QVERIFY(query->page(view, start, kPage, &page).ok());
+            backwards = Ids(page) + backwards;
+            if (!page.empty()) {
+                start = {PageStart::From::Before, 0, page.front()};
+            }
+        } while (page.size() == size_t(kPage));
+        QCOMPARE(backwards, expected);
+
+        for (qsizetype skip = 0; skip <= expected.size(); ++skip) {
+            QVERIFY(query->page(view, {PageStart::From::First, skip, {}}, kPage, &page).ok());
+            QCOMPARE(Ids(page), expected.mid(skip, kPage));
+            QVERIFY(query->page(view, {PageStart::From::Last, skip, {}}, kPage, &page).ok());
+            const qsizetype end = expected.size() - skip;
+            QCOMPARE(Ids(page), expected.mid(std::max<qsizetype>(0, end - kPage),
+                                             std::min<qsizetype>(kPage, end)));
+        }
+    }
+
+    void totalsAreExact_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("search");
+        for (const QString& engine : Engines()) {
+            for (const QString& search : kSearches) {
+                QTest::addRow("%s '%s'", qPrintable(engine), qPrintable(search.toHtmlEscaped()))
+                    << engine << search;
+            }
+        }
+    }
+
+    void totalsAreExact() {
+        QFETCH(QString, engine);
+        QFETCH(QString, search);
+        const auto query = open(engine);
+        QVERIFY(query);
+        CustomerTotals totals;
+        QVERIFY(query->totals(search, &totals).ok());
+        QCOMPARE(Described(totals), Described(ExpectedTotals(search)));
+    }
+
+    void groupsTotalEachTrimmedText_data() { TestSupport::CustomerDatabases::addEngineRows(); }
+
+    void groupsTotalEachTrimmedText() {
+        QFETCH(QString, engine);
+        const auto query = open(engine);
+        QVERIFY(query);
+        std::vector<GroupTotals> groups;
+        QVERIFY(query->groups(QString(), Field("Program"), &groups).ok());
+        QStringList names;
+        std::map<QString, CustomerTotals> expected;
+        for (const CustomerRow& row : Rows()) {
+            CustomerTotals& sums =
+                expected[std::get<QString>(row[size_t(Field("Program"))]).trimmed()];
+            ++sums.customers;
+            sums.copies += std::get<qint16>(row[size_t(Field("Number_copies"))]);
+            sums.fee.tenThousandths += std::get<Currency>(row[size_t(Field("Fee"))]).tenThousandths;
+            sums.handling.tenThousandths +=
+                std::get<Currency>(row[size_t(Field("Handling"))]).tenThousandths;
+        }
+        for (const GroupTotals& group : groups) {
+            names << group.group;
+            QCOMPARE(Described(group.totals), Described(expected[group.group]));
+        }
+        QCOMPARE(names, (QStringList{"OTHER", "TAVIK", "WORDS"}));
+        QCOMPARE(Described(TotalOf(groups)), Described(ExpectedTotals(QString())));
+
+        QVERIFY(query->groups(QStringLiteral("FRANCE"), Field("Country"), &groups).ok());
+        QCOMPARE(groups.size(), size_t(1));
+        QCOMPARE(groups[0].group, QStringLiteral("France"));
+        QCOMPARE(Described(groups[0].totals), Described(ExpectedTotals(QStringLiteral("france"))));
+    }
+
+    void rowsThatAnotherProgramAddsAreFound_data() {
+        TestSupport::CustomerDatabases::addEngineRows();
+    }
+
+    // Written past the store, as another program or an older version would; the search table
+    // takes them up.
+    void rowsThatAnotherProgramAddsAreFound() {
+        QFETCH(QString, engine);
+        TestSupport::ProgramFolder folder;
+        const QString location = databases_.make(engine, folder.databasePath(), {Rows()[0]});
+        QVERIFY(!location.isEmpty());
+        const auto query = Store::OpenCustomerQuery(location);
+        QVERIFY(query->openStatus().ok());
+        const QString insert = QStringLiteral(
+            "INSERT INTO \"Customer\" (\"Name\", \"Registration_ID\", \"Program\", \"Fee\") VALUES "
+            "('  Åsa Öberg', 'X1', 'TAVIK', 12)");
+        if (engine == kSqlite) {
+            QVERIFY(TestSupport::ExecuteOnFile(location, {insert}));
+        }
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+        QString error;
+        if (engine == kPostgres) {
+            QVERIFY2(databases_.server().execute(QUrl(location).path().mid(1), insert, &error),
+                     qPrintable(error));
+        }
+#endif
+        std::vector<ListedCustomer> page;
+        QVERIFY(query->page({QStringLiteral("åSA")}, {}, 10, &page).ok());
+        QCOMPARE(Ids(page), QStringList{"X1"});
+        CustomerTotals totals;
+        QVERIFY(query->totals(QString(), &totals).ok());
+        QCOMPARE(totals.customers, 2);
+        QVERIFY(query->totals(QStringLiteral("ÖBERG"), &totals).ok());
+        QCOMPARE(totals.customers, 1);
+    }
+
+    void locationWithoutCustomersSaysWhy() {
+        TestSupport::ProgramFolder folder;
+        const auto missing = Store::OpenCustomerQuery(folder.databasePath());
+        QVERIFY(!missing->openStatus().ok());
+        QVERIFY2(missing->openStatus().describe().contains(folder.databasePath()),
+                 qPrintable(missing->openStatus().describe()));
+        CustomerTotals totals;
+        QVERIFY(!missing->totals(QString(), &totals).ok());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCustomerQuery)
+#include "tst_customerquery.moc"
