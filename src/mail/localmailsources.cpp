@@ -10,7 +10,8 @@ constexpr int kReaders = 4;
 
 }  // namespace
 
-MaildirSource::MaildirSource(const QString& folder) : paths_(MaildirMessages(folder)) {}
+MaildirSource::MaildirSource(const QString& folder, MaildirMarks marks)
+    : paths_(MaildirMessages(folder)), marks_(std::move(marks)) {}
 
 int MaildirSource::readers() const {
     return kReaders;
@@ -21,6 +22,23 @@ void MaildirSource::read(qsizetype first, std::span<Posting::NoticeRead* const> 
         Posting::NoticeRead& notice = *into[i];
         notice.name = paths_[first + qsizetype(i)];
         ReadMessageFile(notice.name, &notice);
+    }
+}
+
+void MaildirSource::settled(qsizetype first,
+                            std::span<const Posting::RunLogEntry::Outcome> outcomes) {
+    if (!marks_.markRead && marks_.moveTo.isEmpty()) {
+        return;
+    }
+    using Outcome = Posting::RunLogEntry::Outcome;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (outcomes[i] != Outcome::Saved && outcomes[i] != Outcome::Duplicate) {
+            continue;
+        }
+        QString error;
+        if (!MarkMessage(paths_[first + qsizetype(i)], marks_.markRead, marks_.moveTo, &error)) {
+            markFailures_.append(error);
+        }
     }
 }
 

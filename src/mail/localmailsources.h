@@ -10,18 +10,30 @@
 
 namespace Mail {
 
+// What happens, once their batch is committed, to the messages whose notice is in the table.
+struct MaildirMarks {
+    bool markRead = false;  // the S flag
+    QString moveTo;         // another Maildir, made when missing; empty: they stay
+};
+
 // The messages in cur/ and new/ of a Maildir, named by their file paths.
 class MaildirSource final : public Posting::NoticeSource {
 public:
-    explicit MaildirSource(const QString& folder);
+    explicit MaildirSource(const QString& folder, MaildirMarks marks = {});
+
+    /// What could not be marked or moved, one reason a line.
+    const QStringList& markFailures() const { return markFailures_; }
 
     qsizetype size() const override { return paths_.size(); }
     int readers() const override;
     qsizetype noticesPerRead() const override { return 1; }
     void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
+    void settled(qsizetype first, std::span<const Posting::RunLogEntry::Outcome> outcomes) override;
 
 private:
     QStringList paths_;
+    MaildirMarks marks_;
+    QStringList markFailures_;
 };
 
 // The messages of an mbox file in the order they stand, named "FILE:N". The file stays locked

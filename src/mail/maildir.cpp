@@ -15,7 +15,53 @@ namespace {
 // further, so that a stray huge file cannot take the memory.
 constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
 
+// A message file's name with the S flag among its flags: "NAME:2,FLAGS", the flags in ASCII
+// order.
+QString WithSeenFlag(const QString& name) {
+    const qsizetype info = name.lastIndexOf(QLatin1String(":2,"));
+    if (info < 0) {
+        return name + QStringLiteral(":2,S");
+    }
+    QString flags = name.mid(info + 3);
+    if (!flags.contains(u'S')) {
+        flags += u'S';
+        std::sort(flags.begin(), flags.end());
+    }
+    return name.left(info + 3) + flags;
+}
+
+bool MakeMaildir(const QString& folder) {
+    const QDir dir(folder);
+    return dir.mkpath(QStringLiteral("cur")) && dir.mkpath(QStringLiteral("new")) &&
+           dir.mkpath(QStringLiteral("tmp"));
+}
+
 }  // namespace
+
+bool MarkMessage(const QString& path, bool markRead, const QString& moveTo, QString* error) {
+    const QFileInfo file(path);
+    QString name = file.fileName();
+    QString subfolder = file.dir().dirName();  // cur or new
+    if (markRead) {
+        name = WithSeenFlag(name);
+        subfolder = QStringLiteral("cur");
+    }
+    QDir maildir = file.dir();
+    maildir.cdUp();
+    QString target = maildir.filePath(subfolder + u'/' + name);
+    if (!moveTo.isEmpty()) {
+        if (!MakeMaildir(moveTo)) {
+            *error = QStringLiteral("cannot make the Maildir %1").arg(moveTo);
+            return false;
+        }
+        target = QDir(moveTo).filePath(subfolder + u'/' + name);
+    }
+    if (target != path && !QFile::rename(path, target)) {
+        *error = QStringLiteral("cannot move %1 to %2").arg(path, target);
+        return false;
+    }
+    return true;
+}
 
 bool IsMaildir(const QString& folder) {
     const QDir dir(folder);

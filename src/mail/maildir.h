@@ -19,4 +19,9 @@ QStringList MaildirMessages(const QString& folder);
 /// mail program moved it meanwhile) reads as empty, like a notice file that is gone.
 void ReadMessageFile(const QString& path, Posting::NoticeRead* read);
 
+/// Gives the message file at `path` the S flag (`markRead`), moving it from new/ to cur/, and
+/// moves it into the Maildir `moveTo` (made when missing) unless that is empty. False, with the
+/// reason in `error`, when it cannot.
+bool MarkMessage(const QString& path, bool markRead, const QString& moveTo, QString* error);
+
 }  // namespace Mail
