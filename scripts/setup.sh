@@ -28,6 +28,8 @@ test_packages=(
     postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate
     pgbouncer           # and a connection pooler in front of it
     python3             # reads exports back with its csv module
+    dpkg-dev file       # cpack -G DEB: dpkg-shlibdeps computes the Depends, file finds the binaries
+    lintian desktop-file-utils appstream  # the checkers the package test runs on the package
 )
 fuzz_packages=(
     clang libclang-rt-dev  # libFuzzer and the sanitizers' runtime of Debian's default clang

@@ -10,7 +10,7 @@ void Console::report(const QString& message) const {
 }
 
 void Console::reportFailure(const Posting::RunLogEntry& entry) const {
-    err << TextUtil::EscapeControlChars(entry.path + QStringLiteral(": ") + entry.reason)
+    err << TextUtil::EscapeControlChars(entry.name + QStringLiteral(": ") + entry.reason)
         << Qt::endl;
 }
 

@@ -35,13 +35,14 @@ FolderWatch::FolderWatch(QString folder, int settleMs, int rescanSeconds)
     connect(&watcher_, &QFileSystemWatcher::fileChanged, this, scanSoon);
 }
 
-QList<Posting::ListedName> FolderWatch::start() {
+Posting::NoticeList FolderWatch::start() {
     clock_.start();
     watcher_.addPath(folder_);
     rescan_.start();
-    const QList<Posting::ListedName> names = Posting::NoticeFileNames(folder_);
-    for (const Posting::ListedName& listed : names) {
-        handled_.insert(listed.name, stateOf(listed.name));
+    Posting::NoticeList names = Posting::NoticeList::Of(folder_);
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = names.name(i);
+        handled_.insert(name, stateOf(name));
     }
     return names;
 }
@@ -74,19 +75,19 @@ FolderWatch::FileState FolderWatch::stateOf(const QString& name) const {
 }
 
 void FolderWatch::scan() {
-    const QList<Posting::ListedName> names = Posting::NoticeFileNames(folder_);
+    const Posting::NoticeList names = Posting::NoticeList::Of(folder_);
     QHash<QString, FileState> listed;
     listed.reserve(names.size());
     QList<Posting::ListedName> unreadable;
-    for (const Posting::ListedName& entry : names) {
-        const QString& name = entry.name;
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        const QString name = names.name(i);
         const FileState state = stateOf(name);
         listed.insert(name, state);
-        if (!entry.decodable) {
+        if (!names.decodable(i)) {
             // It cannot be read to see whether it is still, nor posted: it is reported at once.
             if (!handled_.contains(name)) {
                 handled_.insert(name, state);
-                unreadable << entry;
+                unreadable.push_back({name, false});
             }
             continue;
         }
@@ -110,7 +111,7 @@ void FolderWatch::scan() {
         settleTick_.start();
     }
     if (!unreadable.isEmpty()) {
-        emit settled(unreadable);
+        emit settled(Posting::NoticeList::Of(unreadable));
     }
 }
 
@@ -137,7 +138,7 @@ void FolderWatch::checkSettling() {
         settleTick_.stop();
     }
     if (!still.isEmpty()) {
-        emit settled(still);
+        emit settled(Posting::NoticeList::Of(still));
     }
 }
 

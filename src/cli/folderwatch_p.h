@@ -12,7 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 
-#include "posting/postingrun.h"
+#include "posting/noticelist.h"
 
 namespace Cli {
 
@@ -24,7 +24,7 @@ public:
 
     /// Starts watching and returns the notice files there now, each taken as handled in the
     /// state it is in: the run over the whole folder posts them.
-    QList<Posting::ListedName> start();
+    Posting::NoticeList start();
     /// Files that got no row: a change to one brings it back, even where the folder's own
     /// notification says nothing of a file's content.
     void watchForChange(const QStringList& names);
@@ -35,7 +35,7 @@ public:
 signals:
     /// Files that arrived or changed and have been still since for the settle time, and names
     /// that are not valid UTF-8 as soon as they appear, since nothing can be read of them.
-    void settled(const QList<Posting::ListedName>& names);
+    void settled(const Posting::NoticeList& names);
 
 private:
     // A file as the folder listing shows it; a file is still while this stays the same.

@@ -34,7 +34,7 @@ void JsonRunOutput::passOver(const RunLogEntry& entry) {
 void JsonRunOutput::write(const RunLogEntry& entry) {
     line_.clear();
     line_ += u'{';
-    AppendJsonMember(line_, u"path", entry.path);
+    AppendJsonMember(line_, u"path", entry.name);
     line_ += u',';
     AppendJsonMember(line_, u"outcome", QString(outcomeName(entry.outcome)));
     if (entry.outcome == RunLogEntry::Outcome::Failed) {

@@ -1,6 +1,5 @@
 // postsw-cli watch: posts a folder, then each notice that arrives in it, until a signal ends it.
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <memory>
@@ -9,6 +8,7 @@
 #include "cli/folderwatch_p.h"
 #include "cli/postingarguments_p.h"
 #include "cli/runconsole_p.h"
+#include "posting/foldersource.h"
 #include "posting/postingrun.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
@@ -19,35 +19,27 @@ namespace {
 // A signal handler can only leave a mark; the watch looks for it this often.
 constexpr int kSignalCheckMs = 100;
 
-// The names of the files that got no row for what they hold: failures, and files without the
-// notice header, such as one made empty and written later. The watch tries them again once
-// they change.
-class UnpostedNames final : public Posting::RunLogSink {
+// A batch of arrivals. It keeps the names of the files that got no row for what they hold:
+// failures, and files without the notice header, such as one made empty and written later. The
+// watch tries them again once they change.
+class Arrivals final : public Posting::FolderSource {
 public:
-    explicit UnpostedNames(RunLogSink& log) : log_(log) {}
+    using FolderSource::FolderSource;
 
-    void append(const Posting::RunLogEntry& entry) override {
-        take(entry);
-        log_.append(entry);
-    }
-    void passOver(const Posting::RunLogEntry& entry) override {
-        take(entry);
-        log_.passOver(entry);
-    }
-    void batchEnded() override { log_.batchEnded(); }
-
-    const QStringList& names() const { return names_; }
-
-private:
-    void take(const Posting::RunLogEntry& entry) {
+    void settled(qsizetype first,
+                 std::span<const Posting::RunLogEntry::Outcome> outcomes) override {
         using Outcome = Posting::RunLogEntry::Outcome;
-        if (entry.outcome == Outcome::Failed || entry.outcome == Outcome::NotANotice) {
-            names_ << QFileInfo(entry.path).fileName();
+        for (size_t i = 0; i < outcomes.size(); ++i) {
+            if (outcomes[i] == Outcome::Failed || outcomes[i] == Outcome::NotANotice) {
+                unposted_ << names().name(first + qsizetype(i));
+            }
         }
     }
 
-    RunLogSink& log_;
-    QStringList names_;
+    const QStringList& unposted() const { return unposted_; }
+
+private:
+    QStringList unposted_;
 };
 
 // Posts each batch of arrivals into a store that stays open between them, and opens it again
@@ -63,26 +55,26 @@ public:
           watch_(watch),
           store_(Store::OpenCustomerStore(location_)) {}
 
-    void post(const QList<Posting::ListedName>& names) {
+    void post(const Posting::NoticeList& names) {
         if (!answers()) {
             QStringList waiting;
-            for (const Posting::ListedName& listed : names) {
-                waiting << listed.name;
+            for (qsizetype i = 0; i < names.size(); ++i) {
+                waiting << names.name(i);
             }
             watch_.retryLater(waiting);
             return;
         }
-        UnpostedNames log(console_);
-        const Posting::RunSummary summary = Posting::PostFiles(
-            folder_, names, *store_, Store::MakeWorkFolder(invocation_.programFolder), log,
-            {false, &console_});
+        Arrivals arrivals(folder_, names);
+        const Posting::RunSummary summary =
+            Posting::PostNotices(arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder),
+                                 console_, {false, &console_});
         console_.finish(summary);
         total_.add(summary);
         if (store_->rowCount()) {
-            watch_.watchForChange(log.names());
+            watch_.watchForChange(arrivals.unposted());
         } else {
             // They may have failed because the database went away, not for what they hold.
-            watch_.retryLater(log.names());
+            watch_.retryLater(arrivals.unposted());
         }
     }
 
@@ -171,7 +163,7 @@ int RunWatch(const Invocation& invocation) {
     FolderWatch watch(chosen->folder, *settleMs, *rescanSeconds);
     ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
-                     [&](const QList<Posting::ListedName>& names) { poster.post(names); });
+                     [&](const Posting::NoticeList& names) { poster.post(names); });
     poster.post(watch.start());
 
     QEventLoop loop;

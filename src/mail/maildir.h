@@ -4,7 +4,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "posting/noticefile_p.h"
+#include "posting/noticesource.h"
 
 namespace Mail {
 

@@ -8,7 +8,7 @@
 #include <mutex>
 #include <optional>
 
-#include "posting/noticeparsing_p.h"
+#include "posting/noticesource.h"
 
 namespace Mail {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "posting/noticefile_p.h"
+#include "posting/noticesource.h"
 
 namespace Mail {
 

@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "posting/noticefile_p.h"
+#include "posting/noticesource.h"
 
 namespace Mail {
 

@@ -25,9 +25,18 @@ void BatchLog::release(const BatchResult& commit) {
         } else {
             log_.passOver(entry);
         }
+        if (source_ != nullptr) {
+            outcomes_.push_back(entry.outcome);
+        }
     }
-    pending_.clear();
     log_.batchEnded();
+    // After the lines are out, so that a kill in between leaves a line for every committed row.
+    if (source_ != nullptr && !outcomes_.empty()) {
+        source_->settled(released_, outcomes_);
+        outcomes_.clear();
+    }
+    released_ += qsizetype(pending_.size());
+    pending_.clear();
 }
 
 bool BatchLog::addDryRunKey(const Customer::CustomerKey& key) {

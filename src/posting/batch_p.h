@@ -8,6 +8,7 @@
 
 #include "customer/customerkey.h"
 #include "customer/customerstore.h"
+#include "posting/noticesource.h"
 #include "posting/postingrun.h"
 #include "posting/runlog.h"
 
@@ -19,7 +20,9 @@ namespace Posting {
 // order it came, so that the log follows the listing.
 class BatchLog final : public RunLogSink {
 public:
-    BatchLog(RunLogSink& log, RunSummary& summary) : log_(log), summary_(summary) {}
+    /// `source`, when given, hears after each release what became of the notices released.
+    BatchLog(RunLogSink& log, RunSummary& summary, NoticeSource* source)
+        : log_(log), summary_(summary), source_(source) {}
 
     void append(const RunLogEntry& entry) override { pending_.push_back(entry); }
     void passOver(const RunLogEntry& entry) override { pending_.push_back(entry); }
@@ -34,6 +37,9 @@ private:
 
     RunLogSink& log_;
     RunSummary& summary_;
+    NoticeSource* const source_;
+    qsizetype released_ = 0;  // the index of the first pending notice in the source
+    std::vector<RunLogEntry::Outcome> outcomes_;
     std::vector<RunLogEntry> pending_;
     // The keys that the batches of a dry run would have added. Each trial commit is rolled
     // back, so the store cannot see them; a later notice with the same key would be a duplicate

@@ -8,10 +8,8 @@
 
 namespace Posting {
 
-/// Notices are short mail messages; anything longer is not one.
-inline constexpr qint64 kMaxNoticeBytes = 32767;
-
-/// Reads the notice file at `path` into `read`, reusing the memory that `read` holds already.
+/// Reads the notice file at `path` into the bytes and the failure of `read`, reusing the memory
+/// that `read` holds already.
 /// A file that is gone reads as empty, so that it is passed over like any file without a notice;
 /// a file longer than a notice can be and every other fault are failures.
 void ReadNoticeFile(const QString& path, NoticeRead* read);

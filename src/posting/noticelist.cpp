@@ -1,4 +1,4 @@
-#include "posting/noticelist_p.h"
+#include "posting/noticelist.h"
 
 #include <QDirIterator>
 #include <QStringDecoder>
@@ -119,15 +119,6 @@ NoticeList NoticeList::Of(const QList<ListedName>& names) {
     }
     list.sort();
     return list;
-}
-
-QList<ListedName> NoticeList::listedNames() const {
-    QList<ListedName> names;
-    names.reserve(size());
-    for (qsizetype i = 0; i < size(); ++i) {
-        names.push_back({name(i), decodable(i)});
-    }
-    return names;
 }
 
 QString NoticeList::name(qsizetype index) const {

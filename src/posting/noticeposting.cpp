@@ -45,8 +45,7 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& set
 
 }  // namespace
 
-void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNotice* notice) {
-    ReadNoticeFile(path, &notice->read);
+void PrepareNotice(const NumberReader& numbers, PreparedNotice* notice) {
     notice->body = {};
     notice->reading = {};
     notice->fields = std::nullopt;
@@ -66,8 +65,8 @@ void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNot
     }
 }
 
-void PostNotice(const QString& path, const PreparedNotice& notice, const PostSetup& setup) {
-    RunLogEntry entry{RunLogEntry::Outcome::Saved, path, QString(), std::nullopt};
+void PostNotice(const PreparedNotice& notice, const PostSetup& setup) {
+    RunLogEntry entry{RunLogEntry::Outcome::Saved, notice.read.name, QString(), std::nullopt};
     Post(entry, notice, setup);
     if (entry.shown()) {
         setup.log.append(entry);

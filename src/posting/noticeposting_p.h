@@ -1,13 +1,11 @@
-// Posting one notice file: from its bytes to a saved customer row and a run log entry.
+// Posting one notice: from its bytes to a saved customer row and a run log entry.
 #pragma once
-
-#include <QString>
 
 #include <optional>
 #include <string>
 
-#include "posting/noticefile_p.h"
 #include "posting/noticeparsing_p.h"
+#include "posting/noticesource.h"
 #include "posting/runlog.h"
 
 namespace Posting {
@@ -23,23 +21,24 @@ struct PostSetup {
     RunLogSink& log;
 };
 
-// A notice file read and parsed, with nothing of it in the work file or the store yet: the part
-// of a parse that has no effect, which a run does ahead of the thread that posts.
+// A notice read and parsed, with nothing of it in the work file or the store yet: the part of
+// posting it that has no effect, which a run does ahead of the thread that posts.
 struct PreparedNotice {
-    NoticeRead read;
+    NoticeRead read;                     // as its source gave it
     NoticeBody body;                     // views read.bytes
     std::string workContent;             // what the work file is to hold, once the body is found
     RowReading reading;                  // once the body is found
     std::optional<NoticeFields> fields;  // once the row is read
 };
 
-/// Reads and parses the notice file at `path` into `notice`, reusing the memory it holds.
-void PrepareNotice(const QString& path, const NumberReader& numbers, PreparedNotice* notice);
+/// Parses the notice that `notice->read` holds into the rest of `notice`, reusing the memory it
+/// holds.
+void PrepareNotice(const NumberReader& numbers, PreparedNotice* notice);
 
-/// Posts the notice file at `path`, which PrepareNotice made `notice` of. A saved row gets the
-/// "Parsed" entry, a failure the failure entry with its reason; a file without the notice header
-/// and a notice already in the store are passed over (RunLogSink::passOver). Never fails toward
-/// its caller.
-void PostNotice(const QString& path, const PreparedNotice& notice, const PostSetup& setup);
+/// Posts `notice`, as PrepareNotice made it, under its name. A saved row gets the "Parsed"
+/// entry, a failure the failure entry with its reason; a notice without the notice header and a
+/// notice already in the store are passed over (RunLogSink::passOver). Never fails toward its
+/// caller.
+void PostNotice(const PreparedNotice& notice, const PostSetup& setup);
 
 }  // namespace Posting

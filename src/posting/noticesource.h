@@ -8,10 +8,18 @@
 #include <QtGlobal>
 
 #include <span>
+#include <string_view>
 
 #include "posting/runlog.h"
 
 namespace Posting {
+
+/// The text that starts every notice; only its first occurrence counts. A source of messages
+/// looks for it to find the part that holds the notice.
+inline constexpr std::string_view kNoticeHeader = "The following shareware has been registered by";
+
+/// Notices are short mail messages; anything longer is not one.
+inline constexpr qint64 kMaxNoticeBytes = 32767;
 
 // One notice as its source gives it.
 struct NoticeRead {

@@ -1,13 +1,10 @@
 #include "posting/postingrun.h"
 
-#include <QDir>
-#include <QFileInfo>
-
 #include <algorithm>
 
 #include "customer/customerstore.h"
 #include "posting/batch_p.h"
-#include "posting/noticelist_p.h"
+#include "posting/foldersource.h"
 #include "posting/noticeposting_p.h"
 #include "posting/numberreader_p.h"
 #include "posting/readahead_p.h"
@@ -20,46 +17,33 @@ namespace {
 // within a fraction of a second, many enough that commits cost little of the run.
 constexpr int kNoticesPerBatch = 500;
 
-QString InFolder(const QString& folder, const QString& name) {
-    const QString native = QDir::toNativeSeparators(folder);
-    return native.endsWith(QDir::separator()) ? native + name : native + QDir::separator() + name;
-}
+}  // namespace
 
-RunSummary PostSortedNames(const QString& folder, const NoticeList& names,
-                           Customer::CustomerStore& store, const QString& workFolder,
-                           RunLogSink& log, const PostOptions& options) {
+RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
+                       const QString& workFolder, RunLogSink& log, const PostOptions& options) {
     RunSummary summary;
     summary.dryRun = options.dryRun;
-    const QFileInfo folderInfo(folder);
-    summary.folderListed = folderInfo.isDir() && folderInfo.isReadable();
-    summary.listed = names.size();
+    summary.listed = source.size();
 
     WorkFile workFile(WorkFilePath(workFolder));
     const NumberReader numbers;
-    BatchLog batchLog(log, summary);
+    BatchLog batchLog(log, summary, options.dryRun ? nullptr : &source);
     BatchGuard batch(store, batchLog, options.dryRun);
     const PostSetup setup{batch, workFile, batchLog};
     RunProgress* const progress = options.progress;
     if (progress) {
         progress->advanced(0, summary.listed);
     }
-    ReadAhead files(InFolder(folder, QString()), names, numbers);
-    for (qsizetype first = 0; first < names.size() && !summary.stopped; first += kNoticesPerBatch) {
+    ReadAhead notices(source, numbers);
+    for (qsizetype first = 0; first < summary.listed && !summary.stopped;
+         first += kNoticesPerBatch) {
         batch.begin();
-        const qsizetype end = std::min(names.size(), first + kNoticesPerBatch);
+        const qsizetype end = std::min(summary.listed, first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            if (names.decodable(i)) {
-                const ReadAhead::File& file = files.take(i);
-                PostNotice(file.path, file.notice, setup);
-            } else {
-                batchLog.append({RunLogEntry::Outcome::Failed, InFolder(folder, names.name(i)),
-                                 QStringLiteral("the file name is not valid UTF-8; rename the file "
-                                                "to post it"),
-                                 std::nullopt});
-            }
+            PostNotice(notices.take(i), setup);
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
-                if (i + 1 < names.size() && progress->stopRequested()) {
+                if (i + 1 < summary.listed && progress->stopRequested()) {
                     summary.stopped = true;
                     break;
                 }
@@ -73,8 +57,6 @@ RunSummary PostSortedNames(const QString& folder, const NoticeList& names,
         store.rowCount().value_or(0) + (options.dryRun ? summary.newCustomers() : 0);
     return summary;
 }
-
-}  // namespace
 
 QString RunSummary::text() const {
     return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
@@ -94,22 +76,13 @@ void RunSummary::add(const RunSummary& later) {
 }
 
 QString WorkFilePath(const QString& workFolder) {
-    return InFolder(workFolder, QStringLiteral("cis2db.txt"));
-}
-
-QList<ListedName> NoticeFileNames(const QString& folder) {
-    return NoticeList::Of(folder).listedNames();
+    return PathInFolder(workFolder, QStringLiteral("cis2db.txt"));
 }
 
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
                       const QString& workFolder, RunLogSink& log, const PostOptions& options) {
-    return PostSortedNames(folder, NoticeList::Of(folder), store, workFolder, log, options);
-}
-
-RunSummary PostFiles(const QString& folder, const QList<ListedName>& names,
-                     Customer::CustomerStore& store, const QString& workFolder, RunLogSink& log,
-                     const PostOptions& options) {
-    return PostSortedNames(folder, NoticeList::Of(names), store, workFolder, log, options);
+    FolderSource source(folder);
+    return PostNotices(source, store, workFolder, log, options);
 }
 
 }  // namespace Posting

@@ -1,12 +1,10 @@
-// The posting run: every notice file of a folder through the parser, with the counts before and
-// after. The main window and the command line both post through PostFolder.
+// The posting run: every notice of a source posted in order, in batches, with the counts after.
+// The main window and the command line both post through it.
 #pragma once
 
-#include <QList>
 #include <QString>
 #include <QtGlobal>
 
-#include "posting/noticelist_p.h"
 #include "posting/runlog.h"
 
 namespace Customer {
@@ -15,13 +13,14 @@ class CustomerStore;
 
 namespace Posting {
 
+class NoticeSource;
+
 struct RunSummary {
-    bool folderListed = false;  // false when the folder could not be listed at all
-    bool dryRun = false;        // nothing was saved; the counts tell what a run would do
-    bool stopped = false;       // stopped on request before the last file: the counts are of the
-                                // files before it
-    qint64 listed = 0;          // the notice files the run found
-    // Every listed file has one of these four outcomes, so they add up to `listed`.
+    bool dryRun = false;   // nothing was saved; the counts tell what a run would do
+    bool stopped = false;  // stopped on request before the last notice: the counts are of the
+                           // notices before it
+    qint64 listed = 0;     // the notices of the source: the notice files the run found
+    // Every listed notice has one of these four outcomes, so they add up to `listed`.
     qint64 saved = 0;       // rows this run added: its saves whose commit succeeded
     qint64 duplicates = 0;  // notices whose key was in the table already or earlier in the run
     qint64 failures = 0;    // notices that got the failure line
@@ -62,21 +61,17 @@ struct PostOptions {
 /// The path of the parser's work file in `workFolder`.
 QString WorkFilePath(const QString& workFolder);
 
-/// The "*.plx" notice files of `folder` (ordinary files only, the extension in any case), in
-/// name order; none when it cannot be listed.
-QList<ListedName> NoticeFileNames(const QString& folder);
+/// Posts every notice of `source`, in its order, into `store`, a store that is not open
+/// included. Writes one log entry per notice to `log`, in order, each once its batch is
+/// committed, tells the source after each batch what became of its notices, and deletes the
+/// work file in `workFolder` at the end.
+RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
+                       const QString& workFolder, RunLogSink& log,
+                       const PostOptions& options = {});
 
-/// Posts every notice of `folder` that NoticeFileNames lists, in that order, into `store`, a
-/// store that is not open included. Writes one log entry per listed file to `log`, in name
-/// order, each once its batch is committed, and deletes the work file in `workFolder` at the end.
+/// Posts the notice files of `folder` (a FolderSource).
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
                       const QString& workFolder, RunLogSink& log,
                       const PostOptions& options = {});
-
-/// Posts the files `names` of `folder` as PostFolder posts a folder's, in name order whatever
-/// order they are given in: for a watch that posts the notices as they arrive.
-RunSummary PostFiles(const QString& folder, const QList<ListedName>& names,
-                     Customer::CustomerStore& store, const QString& workFolder, RunLogSink& log,
-                     const PostOptions& options = {});
 
 }  // namespace Posting

@@ -2,27 +2,27 @@
 
 #include <algorithm>
 
-#include "posting/noticelist_p.h"
+#include "posting/noticesource.h"
 
 namespace Posting {
 namespace {
 
-// A handful of readers keeps a disk's queue or a share's round trips busy; more only contend.
-constexpr int kReaders = 4;
-// How far ahead they may read: about a batch, so that they go on reading while the run waits for
-// a batch's commit (a server's round trip above all), and near enough that a file is read only
-// moments before the run posts it. Twice as far measured no faster and cost 4 MiB more.
-constexpr qsizetype kFilesAhead = 512;
-constexpr qsizetype kWakeEvery = kFilesAhead / 4;
+// How far ahead the readers may read: about a batch, so that they go on reading while the run
+// waits for a batch's commit (a server's round trip above all), and near enough that a notice is
+// read only moments before the run posts it. Twice as far measured no faster and cost 4 MiB more.
+constexpr qsizetype kNoticesAhead = 512;
+constexpr qsizetype kWakeEvery = kNoticesAhead / 4;
 
 }  // namespace
 
-ReadAhead::ReadAhead(QString pathPrefix, const NoticeList& names, const NumberReader& numbers)
-    : prefix_(std::move(pathPrefix)),
-      names_(names),
+ReadAhead::ReadAhead(NoticeSource& source, const NumberReader& numbers)
+    : source_(source),
       numbers_(numbers),
-      slots_(size_t(std::min(kFilesAhead, names.size()))) {
-    const int readers = int(std::min<qsizetype>(kReaders, names.size()));
+      size_(source.size()),
+      perRead_(std::clamp<qsizetype>(source.noticesPerRead(), 1, kNoticesAhead)),
+      slots_(size_t(std::min(kNoticesAhead, size_))) {
+    const auto readers =
+        int(std::min<qsizetype>(std::max(source.readers(), 1), (size_ + perRead_ - 1) / perRead_));
     for (int i = 0; i < readers; ++i) {
         readers_.emplace_back([this] { read(); });
     }
@@ -30,14 +30,14 @@ ReadAhead::ReadAhead(QString pathPrefix, const NoticeList& names, const NumberRe
 
 ReadAhead::~ReadAhead() {
     stopping_ = true;
-    taken_.store(names_.size() + kFilesAhead);
+    taken_.store(size_ + kNoticesAhead);
     taken_.notify_all();
     for (std::thread& reader : readers_) {
         reader.join();
     }
 }
 
-const ReadAhead::File& ReadAhead::take(qsizetype index) {
+const PreparedNotice& ReadAhead::take(qsizetype index) {
     taken_.store(index, std::memory_order_release);
     Slot& slot = slots_[size_t(index % qsizetype(slots_.size()))];
     qsizetype held = slot.index.load(std::memory_order_acquire);
@@ -50,18 +50,21 @@ const ReadAhead::File& ReadAhead::take(qsizetype index) {
         slot.index.wait(held, std::memory_order_acquire);
         held = slot.index.load(std::memory_order_acquire);
     }
-    return slot.file;
+    return slot.notice;
 }
 
 void ReadAhead::read() {
     const auto slotCount = qsizetype(slots_.size());
+    std::vector<NoticeRead*> into;
+    into.reserve(size_t(perRead_));
     for (;;) {
-        const qsizetype index = nextToRead_.fetch_add(1, std::memory_order_relaxed);
-        if (index >= names_.size()) {
+        const qsizetype first = nextToRead_.fetch_add(perRead_, std::memory_order_relaxed);
+        if (first >= size_) {
             return;
         }
-        // The slot is free once the run takes the file after the one it held.
-        for (qsizetype taken = taken_.load(std::memory_order_acquire); taken + slotCount <= index;
+        const qsizetype last = std::min(size_, first + perRead_) - 1;
+        // The slots are free once the run takes the notice after the last one each held.
+        for (qsizetype taken = taken_.load(std::memory_order_acquire); taken + slotCount <= last;
              taken = taken_.load(std::memory_order_acquire)) {
             if (stopping_) {
                 return;
@@ -71,13 +74,17 @@ void ReadAhead::read() {
         if (stopping_) {
             return;
         }
-        Slot& slot = slots_[size_t(index % slotCount)];
-        slot.file.path = prefix_ + names_.name(index);
-        if (names_.decodable(index)) {
-            PrepareNotice(slot.file.path, numbers_, &slot.file.notice);
+        into.clear();
+        for (qsizetype index = first; index <= last; ++index) {
+            into.push_back(&slots_[size_t(index % slotCount)].notice.read);
         }
-        slot.index.store(index, std::memory_order_release);
-        slot.index.notify_one();
+        source_.read(first, into);
+        for (qsizetype index = first; index <= last; ++index) {
+            Slot& slot = slots_[size_t(index % slotCount)];
+            PrepareNotice(numbers_, &slot.notice);
+            slot.index.store(index, std::memory_order_release);
+            slot.index.notify_one();
+        }
     }
 }
 

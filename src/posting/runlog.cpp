@@ -4,9 +4,9 @@ namespace Posting {
 
 QString RunLogEntry::line() const {
     if (outcome == Outcome::Saved) {
-        return QStringLiteral("Parsed ") + path + QStringLiteral(" ! ! !");
+        return QStringLiteral("Parsed ") + name + QStringLiteral(" ! ! !");
     }
-    return QStringLiteral("< < < ERROR PARSING ") + path.toUpper() + QStringLiteral(" > > >");
+    return QStringLiteral("< < < ERROR PARSING ") + name.toUpper() + QStringLiteral(" > > >");
 }
 
 }  // namespace Posting

@@ -24,7 +24,7 @@ struct RunLogEntry {
     };
 
     Outcome outcome = Outcome::Saved;
-    QString path;    // the notice file's path as the run passed it to the parser
+    QString name;    // the notice's name as its source gives it: a notice file's path
     QString reason;  // why a notice failed; empty otherwise
     std::optional<NoticeFields> notice;  // once the notice's fields were read
 

@@ -24,7 +24,7 @@ void LogBoxSink::append(const Posting::RunLogEntry& entry) {
     }
     waiting_ += TextUtil::PictureControlChars(entry.line());
     if (entry.outcome == Posting::RunLogEntry::Outcome::Failed) {
-        failures_ << TextUtil::PictureControlChars(entry.path + QStringLiteral(": ") +
+        failures_ << TextUtil::PictureControlChars(entry.name + QStringLiteral(": ") +
                                                    entry.reason);
     }
 }

@@ -10,7 +10,7 @@
 #include <unistd.h>
 #endif
 
-#include "posting/noticelist_p.h"
+#include "posting/noticelist.h"
 #include "support/programfolder.h"
 
 using Posting::ListedName;

@@ -9,6 +9,7 @@
 
 #include "customer/notopenstore.h"
 #include "posting/batch_p.h"
+#include "posting/noticefile_p.h"
 #include "posting/noticeposting_p.h"
 #include "posting/numberreader_p.h"
 #include "posting/postingrun.h"
@@ -57,12 +58,14 @@ struct Bench {
     /// Posts the notice at `path` in a batch of its own.
     void parse(const QString& path) {
         RunSummary summary;
-        BatchLog batchLog(log, summary);
+        BatchLog batchLog(log, summary, nullptr);
         BatchGuard batch(*store, batchLog, false);
         PreparedNotice notice;
-        PrepareNotice(path, numbers, &notice);
+        notice.read.name = path;
+        ReadNoticeFile(path, &notice.read);
+        PrepareNotice(numbers, &notice);
         batch.begin();
-        PostNotice(path, notice, {batch, workFile, batchLog});
+        PostNotice(notice, {batch, workFile, batchLog});
         batch.commit();
     }
 };

@@ -228,7 +228,7 @@ private slots:
         QCOMPARE(log.lines(),
                  (QStringList{"Parsed " + good + " ! ! !",
                               "< < < ERROR PARSING " + undecodable.toUpper() + " > > >"}));
-        QCOMPARE(log.entries[1].path, undecodable);
+        QCOMPARE(log.entries[1].name, undecodable);
         QVERIFY2(log.entries[1].reason.contains(QStringLiteral("not valid UTF-8")),
                  qPrintable(log.entries[1].reason));
         QCOMPARE(summary.listed, 2);
@@ -273,9 +273,9 @@ private slots:
         RecordingLog log;
         run.post(log);
         QCOMPARE(log.entries.size(), 3);
-        QCOMPARE(log.entries[0].path, a);
-        QCOMPARE(log.entries[1].path, b);
-        QCOMPARE(log.entries[2].path, c);
+        QCOMPARE(log.entries[0].name, a);
+        QCOMPARE(log.entries[1].name, b);
+        QCOMPARE(log.entries[2].name, c);
     }
 
     void folderWithTrailingSeparatorGetsNoSecond() {
@@ -285,7 +285,7 @@ private slots:
         RecordingLog log;
         PostFolder(run.notices.path() + QDir::separator(), *run.store, run.program.path(), log);
         QCOMPARE(log.entries.size(), 1);
-        QCOMPARE(log.entries[0].path, QDir::toNativeSeparators(run.notices.path() + "/a.plx"));
+        QCOMPARE(log.entries[0].name, QDir::toNativeSeparators(run.notices.path() + "/a.plx"));
     }
 
     void storeNotOpen() {
@@ -309,8 +309,8 @@ private slots:
         RecordingLog log;
         const RunSummary summary = PostFolder(run.notices.path() + QStringLiteral("/gone"),
                                               *run.store, run.program.path(), log);
-        QVERIFY(!summary.folderListed);
-        QVERIFY(log.entries.isEmpty());
+        QCOMPARE(summary.listed, 0);
+        QVERIFY(log.listing.isEmpty());
         QCOMPARE(summary.newCustomers(), 0);
     }
 
@@ -354,7 +354,7 @@ private slots:
         const int failed = lastFailed - firstFailed + 1;
         for (int i = 0; i < paths.size(); ++i) {
             const RunLogEntry& entry = log.entries[i];
-            QCOMPARE(entry.path, paths[i]);
+            QCOMPARE(entry.name, paths[i]);
             const bool shouldFail = i + 1 >= firstFailed && i + 1 <= lastFailed;
             QCOMPARE(entry.outcome,
                      shouldFail ? RunLogEntry::Outcome::Failed : RunLogEntry::Outcome::Saved);

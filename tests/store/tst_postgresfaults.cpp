@@ -86,7 +86,7 @@ QSet<int> NoticeIds(const QList<RunLogEntry>& entries, RunLogEntry::Outcome outc
     QSet<int> ids;
     for (const RunLogEntry& entry : entries) {
         if (entry.outcome == outcome) {
-            ids.insert(NoticeId(entry.path));
+            ids.insert(NoticeId(entry.name));
         }
     }
     return ids;

@@ -19,7 +19,7 @@ QString Line(int i) {
 void AppendBatch(LogBoxSink& sink, int from, int to) {
     for (int i = from; i < to; ++i) {
         Posting::RunLogEntry entry;
-        entry.path = QStringLiteral("/notices/n%1.plx").arg(i);
+        entry.name = QStringLiteral("/notices/n%1.plx").arg(i);
         sink.append(entry);
     }
 }

@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a cyan box with a white sheet rising out of its top, as a 32 x 32
 4-bit PNG in the 16-colour VGA palette, and writes it to postsw.png beside this script.
-With --preview FILE it also writes a copy enlarged 12 times, for looking at the pixels."""
+With --preview FILE it also writes a copy enlarged 12 times, for looking at the pixels.
+With --theme FOLDER it writes the icon theme's copies under FOLDER (the package's
+hicolor/NxN/apps/postsw.png at each size above 32, every pixel kept square-edged, and
+hicolor/scalable/apps/postsw.svg with the same pixels as squares)."""
 
 import pathlib
 import struct
@@ -91,8 +94,14 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
 
 
-def png(pixels, scale=1):
-    rows = [[p for p in row for _ in range(scale)] for row in pixels for _ in range(scale)]
+# The 32-pixel one is postsw.png itself.
+THEME_SIZES = (48, 64, 128, 256)
+
+
+def png(pixels, size=SIZE):
+    """The pixels resampled to size x size by nearest neighbour, so that edges stay sharp."""
+    rows = [[pixels[y * SIZE // size][x * SIZE // size] for x in range(size)]
+            for y in range(size)]
     width, height = len(rows[0]), len(rows)
     raw = bytearray()
     for row in rows:
@@ -107,11 +116,39 @@ def png(pixels, scale=1):
             + chunk(b"IEND", b""))
 
 
+def svg(pixels):
+    """One square-edged rectangle per run of same-coloured pixels in a row."""
+    rects = []
+    for y, row in enumerate(pixels):
+        x = 0
+        while x < SIZE:
+            end = x
+            while end < SIZE and row[end] == row[x]:
+                end += 1
+            if row[x] != CLEAR:
+                r, g, b = PALETTE[row[x]]
+                rects.append(f'  <rect x="{x}" y="{y}" width="{end - x}" height="1" '
+                             f'fill="#{r:02x}{g:02x}{b:02x}"/>')
+            x = end
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="256" height="256" '
+            f'viewBox="0 0 {SIZE} {SIZE}" shape-rendering="crispEdges">\n'
+            + "\n".join(rects) + "\n</svg>\n").encode()
+
+
 def main(args):
     pixels = draw()
     (pathlib.Path(__file__).parent / "postsw.png").write_bytes(png(pixels))
     if len(args) == 2 and args[0] == "--preview":
-        pathlib.Path(args[1]).write_bytes(png(pixels, 12))
+        pathlib.Path(args[1]).write_bytes(png(pixels, SIZE * 12))
+    if len(args) == 2 and args[0] == "--theme":
+        hicolor = pathlib.Path(args[1]) / "hicolor"
+        for size in THEME_SIZES:
+            apps = hicolor / f"{size}x{size}" / "apps"
+            apps.mkdir(parents=True, exist_ok=True)
+            (apps / "postsw.png").write_bytes(png(pixels, size))
+        scalable = hicolor / "scalable" / "apps"
+        scalable.mkdir(parents=True, exist_ok=True)
+        (scalable / "postsw.svg").write_bytes(svg(pixels))
 
 
 if __name__ == "__main__":

@@ -29,9 +29,6 @@ public:
     /// `names` in the same order.
     static NoticeList Of(const QList<ListedName>& names);
 
-    /// Every name as a text, in order.
-    QList<ListedName> listedNames() const;
-
     qsizetype size() const { return starts_.size(); }
     bool isEmpty() const { return starts_.isEmpty(); }
     /// The name as a text; bytes that are not UTF-8 become U+FFFD.
