@@ -26,11 +26,11 @@ class Arrivals final : public Posting::FolderSource {
 public:
     using FolderSource::FolderSource;
 
-    void settled(qsizetype first,
-                 std::span<const Posting::RunLogEntry::Outcome> outcomes) override {
+    void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override {
         using Outcome = Posting::RunLogEntry::Outcome;
-        for (size_t i = 0; i < outcomes.size(); ++i) {
-            if (outcomes[i] == Outcome::Failed || outcomes[i] == Outcome::NotANotice) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].outcome == Outcome::Failed ||
+                entries[i].outcome == Outcome::NotANotice) {
                 unposted_ << names().name(first + qsizetype(i));
             }
         }
@@ -65,9 +65,9 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        const Posting::RunSummary summary =
-            Posting::PostNotices(arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder),
-                                 console_, {false, &console_});
+        const Posting::RunSummary summary = Posting::PostNotices(
+            arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder), console_,
+            {false, &console_});
         console_.finish(summary);
         total_.add(summary);
         if (store_->rowCount()) {

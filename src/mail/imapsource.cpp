@@ -172,15 +172,15 @@ void ImapSource::read(qsizetype first, std::span<Posting::NoticeRead* const> int
     }
 }
 
-void ImapSource::settled(qsizetype first, std::span<const RunLogEntry::Outcome> outcomes) {
+void ImapSource::settled(qsizetype first, std::span<const RunLogEntry> entries) {
     struct Marks {
         std::vector<quint32> posted, noNotice, failed;
     };
     auto marks = std::make_shared<Marks>();
-    for (size_t i = 0; i < outcomes.size(); ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         const quint32 uid = uids_[size_t(first) + i];
         auto& [posted, noNotice, failed] = *marks;
-        switch (outcomes[i]) {
+        switch (entries[i].outcome) {
             case RunLogEntry::Outcome::Saved:
             case RunLogEntry::Outcome::Duplicate:
                 posted.push_back(uid);
@@ -189,7 +189,10 @@ void ImapSource::settled(qsizetype first, std::span<const RunLogEntry::Outcome> 
                 noNotice.push_back(uid);
                 break;
             case RunLogEntry::Outcome::Failed:
-                failed.push_back(uid);
+                // One that failed for the database's sake is read again by the next run.
+                if (entries[i].ownFault) {
+                    failed.push_back(uid);
+                }
                 break;
         }
     }

@@ -46,7 +46,7 @@ public:
     int readers() const override { return 1; }
     qsizetype noticesPerRead() const override;
     void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
-    void settled(qsizetype first, std::span<const Posting::RunLogEntry::Outcome> outcomes) override;
+    void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override;
 
 private:
     struct Worker;

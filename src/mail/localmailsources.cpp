@@ -25,14 +25,13 @@ void MaildirSource::read(qsizetype first, std::span<Posting::NoticeRead* const> 
     }
 }
 
-void MaildirSource::settled(qsizetype first,
-                            std::span<const Posting::RunLogEntry::Outcome> outcomes) {
+void MaildirSource::settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) {
     if (!marks_.markRead && marks_.moveTo.isEmpty()) {
         return;
     }
     using Outcome = Posting::RunLogEntry::Outcome;
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-        if (outcomes[i] != Outcome::Saved && outcomes[i] != Outcome::Duplicate) {
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i].outcome != Outcome::Saved && entries[i].outcome != Outcome::Duplicate) {
             continue;
         }
         QString error;

@@ -28,7 +28,7 @@ public:
     int readers() const override;
     qsizetype noticesPerRead() const override { return 1; }
     void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
-    void settled(qsizetype first, std::span<const Posting::RunLogEntry::Outcome> outcomes) override;
+    void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override;
 
 private:
     QStringList paths_;

@@ -15,6 +15,7 @@ void BatchLog::release(const BatchResult& commit) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
                 entry.reason =
                     QStringLiteral("the row was not committed: ") + commit.status.describe();
+                entry.ownFault = false;
             } else if (!added || (summary_.dryRun && !addDryRunKey(entry.notice->key))) {
                 entry.outcome = RunLogEntry::Outcome::Duplicate;
             }
@@ -25,15 +26,11 @@ void BatchLog::release(const BatchResult& commit) {
         } else {
             log_.passOver(entry);
         }
-        if (source_ != nullptr) {
-            outcomes_.push_back(entry.outcome);
-        }
     }
     log_.batchEnded();
     // After the lines are out, so that a kill in between leaves a line for every committed row.
-    if (source_ != nullptr && !outcomes_.empty()) {
-        source_->settled(released_, outcomes_);
-        outcomes_.clear();
+    if (source_ != nullptr && !pending_.empty()) {
+        source_->settled(released_, pending_);
     }
     released_ += qsizetype(pending_.size());
     pending_.clear();

@@ -12,9 +12,10 @@ NoticeFields FieldsOf(const Customer::CustomerRow& row) {
 }
 
 void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& setup) {
-    const auto fail = [&entry](QString reason) {
+    const auto fail = [&entry](QString reason, bool ownFault = true) {
         entry.outcome = RunLogEntry::Outcome::Failed;
         entry.reason = std::move(reason);
+        entry.ownFault = ownFault;
     };
     if (notice.read.failed()) {
         return fail(notice.read.failure);
@@ -28,7 +29,7 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& set
     }
     QString failure;
     if (!setup.workFile.replaceContent(notice.workContent, &failure)) {
-        return fail(failure);
+        return fail(failure, false);
     }
     const RowReading& reading = notice.reading;
     if (!reading.row) {
@@ -39,7 +40,7 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& set
     if (saved.isDuplicateKey()) {
         entry.outcome = RunLogEntry::Outcome::Duplicate;
     } else if (!saved.ok()) {
-        fail(saved.describe());
+        fail(saved.describe(), saved.isRowLevel());
     }
 }
 

@@ -21,6 +21,14 @@ QByteArray Message(int number) {
     return PlainMessage(notice.bytes(), "utf-8", Transfer::QuotedPrintable);
 }
 
+// A notice's log entry with `outcome`; a failure is the notice's own.
+Posting::RunLogEntry Entry(Outcome outcome) {
+    Posting::RunLogEntry entry;
+    entry.outcome = outcome;
+    entry.ownFault = outcome == Outcome::Failed;
+    return entry;
+}
+
 // What a run does with a source: reads every notice in its batches, then settles them with
 // `outcome` of each notice's number in the mailbox. Returns the names read.
 QStringList Run(ImapSource& source, const std::function<Outcome(qsizetype)>& outcome) {
@@ -33,12 +41,12 @@ QStringList Run(ImapSource& source, const std::function<Outcome(qsizetype)>& out
             into.push_back(&read);
         }
         source.read(first, into);
-        std::vector<Outcome> outcomes;
+        std::vector<Posting::RunLogEntry> entries;
         for (qsizetype i = 0; i < count; ++i) {
             names.append(reads[size_t(i)].name);
-            outcomes.push_back(outcome(first + i));
+            entries.push_back(Entry(outcome(first + i)));
         }
-        source.settled(first, outcomes);
+        source.settled(first, entries);
     }
     return names;
 }
@@ -181,6 +189,24 @@ private slots:
         QVERIFY(!flags.contains(u"\\Seen") && !flags.contains(u"$PostSW"));
     }
 
+    void aDatabaseFailureMarksNothing() {
+        Mailbox mailbox;
+        QVERIFY(mailbox.start({}, 2));
+        {
+            ImapSource source(mailbox.choices());
+            Posting::RunLogEntry notCommitted = Entry(Outcome::Failed);
+            notCommitted.ownFault = false;
+            std::vector<Posting::NoticeRead> reads(2);
+            std::vector<Posting::NoticeRead*> into{&reads[0], &reads[1]};
+            source.read(0, into);
+            source.settled(0, std::vector{notCommitted, notCommitted});
+            QCOMPARE(source.finish(), QStringList());
+        }
+        QVERIFY(!mailbox.server.fetch(QStringLiteral("INBOX"), QStringLiteral("flags"))
+                     .contains(u"$PostSW"));
+        QCOMPARE(ImapSource(mailbox.choices()).size(), 2);
+    }
+
     void aLostConnectionMarksNothing() {
         Mailbox mailbox;
         QVERIFY(mailbox.start({}, 2));
@@ -193,7 +219,7 @@ private slots:
             QVERIFY(reads[0].bytes.contains("R-1"));
             // Between the commit and the keywords.
             mailbox.server.stop();
-            source.settled(0, std::vector{Outcome::Saved, Outcome::Saved});
+            source.settled(0, std::vector{Entry(Outcome::Saved), Entry(Outcome::Saved)});
             const QStringList failures = source.finish();
             QCOMPARE(failures.size(), 1);
             QVERIFY2(failures[0].contains(u"the next run reads these messages again"),
