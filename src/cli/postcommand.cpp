@@ -3,6 +3,7 @@
 
 #include "cli/commands_p.h"
 #include "cli/postingarguments_p.h"
+#include "cli/postingsource_p.h"
 #include "cli/runconsole_p.h"
 #include "posting/postingrun.h"
 #include "store/databaselocation.h"
@@ -12,8 +13,11 @@ namespace Cli {
 
 int RunPost(const Invocation& invocation) {
     CommandParser parser(invocation,
-                         QStringLiteral("Posts every notice of FOLDER (files matching *.plx in "
-                                        "any case, in name order) into the customer database."),
+                         QStringLiteral("Posts every notice of SOURCE into the customer "
+                                        "database: the files of a folder matching *.plx in any "
+                                        "case, in name order; the messages of a Maildir by file "
+                                        "name, of an mbox as they stand, of an IMAP mailbox by "
+                                        "UID, each read once."),
                          CommandParser::Database::Used);
     const QCommandLineOption dryRun(
         QStringLiteral("dry-run"),
@@ -29,6 +33,10 @@ int RunPost(const Invocation& invocation) {
     if (!chosen) {
         return kExitNothingDone;
     }
+    PostingSource source(*chosen, parser.isSet(dryRun), invocation, parser.databaseLocation());
+    if (!source.isOpen()) {
+        return kExitNothingDone;
+    }
     const auto store = Store::OpenCustomerStore(parser.databaseLocation());
     const Customer::StoreStatus opened = store->openStatus();
     if (!opened.ok()) {
@@ -37,10 +45,11 @@ int RunPost(const Invocation& invocation) {
     const SignalStop stop;
     const std::unique_ptr<RunOutput> output =
         MakeRunOutput(invocation.console, chosen->json, parser.isSet(dryRun));
-    RunConsole console(invocation.console, *output, chosen->show, stop);
-    const Posting::RunSummary summary =
-        Posting::PostFolder(chosen->folder, *store, Store::MakeWorkFolder(invocation.programFolder),
-                            console, {parser.isSet(dryRun), &console});
+    RunConsole console(invocation.console, *output, chosen->show, stop, source.nouns());
+    const Posting::RunSummary summary = Posting::PostNotices(
+        source.notices(), *store, Store::MakeWorkFolder(invocation.programFolder), console,
+        {parser.isSet(dryRun), &console});
+    source.finish();
     console.finish(summary);
     if (stop.requested()) {
         return stop.exitStatus();

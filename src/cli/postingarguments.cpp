@@ -2,6 +2,9 @@
 
 #include <QFileInfo>
 
+#include "mail/imapaddress.h"
+#include "mail/maildir.h"
+
 namespace Cli {
 
 PostingArguments::PostingArguments()
@@ -12,13 +15,32 @@ PostingArguments::PostingArguments()
       progress_(QStringLiteral("progress"),
                 QStringLiteral("Shows the progress line from the first file, even when stderr "
                                "is not a terminal. Without either, it shows on a terminal once "
-                               "a run has taken more than a second.")) {}
+                               "a run has taken more than a second.")),
+      caFile_(QStringLiteral("ca-file"),
+              QStringLiteral("Trusts the certificates of FILE besides the system's authorities "
+                             "for an IMAP server."),
+              QStringLiteral("FILE")),
+      retryFailed_(QStringLiteral("retry-failed"),
+                   QStringLiteral("Reads the messages of an IMAP mailbox whose notice failed "
+                                  "before again.")),
+      markRead_(QStringLiteral("mark-read"),
+                QStringLiteral("Marks the messages whose notice is in the table as read.")),
+      moveTo_(QStringLiteral("move-to"),
+              QStringLiteral("Moves the messages whose notice is in the table into MAILBOX (in "
+                             "a Maildir: another Maildir), made when missing."),
+              QStringLiteral("MAILBOX")) {}
 
 void PostingArguments::addTo(CommandParser& parser) const {
     parser.addOption(json_);
     parser.addOption(quiet_);
     parser.addOption(progress_);
-    parser.addArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder of notices."));
+    parser.addOption(caFile_);
+    parser.addOption(retryFailed_);
+    parser.addOption(markRead_);
+    parser.addOption(moveTo_);
+    parser.addArgument(QStringLiteral("SOURCE"),
+                       QStringLiteral("A folder of notices, a Maildir, an mbox file, or an IMAP "
+                                      "mailbox: imaps://USER@HOST[:PORT]/MAILBOX or imap://..."));
 }
 
 std::optional<PostingChoices> PostingArguments::read(const CommandParser& parser,
@@ -28,10 +50,34 @@ std::optional<PostingChoices> PostingArguments::read(const CommandParser& parser
         return std::nullopt;
     }
     PostingChoices choices;
-    choices.folder = parser.arguments().constFirst();
-    const QFileInfo folder(choices.folder);
-    if (!folder.isDir() || !folder.isReadable()) {
-        console.report(QStringLiteral("cannot list the folder ") + choices.folder);
+    choices.source = parser.arguments().constFirst();
+    const QFileInfo local(choices.source);
+    if (Mail::ImapAddress::IsImapUri(choices.source)) {
+        QString error;
+        if (!Mail::ImapAddress::Parse(choices.source, &error)) {
+            console.report(error);
+            return std::nullopt;
+        }
+        choices.kind = SourceKind::Imap;
+    } else if (local.isFile()) {
+        choices.kind = SourceKind::Mbox;
+    } else if (!local.isDir() || !local.isReadable()) {
+        console.report(QStringLiteral("cannot list the folder ") + choices.source);
+        return std::nullopt;
+    } else if (Mail::IsMaildir(choices.source)) {
+        choices.kind = SourceKind::Maildir;
+    }
+    choices.mailbox = {parser.value(caFile_), parser.isSet(retryFailed_), parser.isSet(markRead_),
+                       parser.value(moveTo_)};
+    const bool changesMailbox = choices.mailbox.markRead || parser.isSet(moveTo_);
+    if (changesMailbox && choices.kind != SourceKind::Imap && choices.kind != SourceKind::Maildir) {
+        parser.usageError(
+            QStringLiteral("--mark-read and --move-to act on an IMAP mailbox or a "
+                           "Maildir only; an mbox and a folder stay as they are"));
+        return std::nullopt;
+    }
+    if (parser.isSet(moveTo_) && choices.mailbox.moveTo.isEmpty()) {
+        parser.usageError(QStringLiteral("--move-to needs a mailbox"));
         return std::nullopt;
     }
     choices.json = parser.isSet(json_);

@@ -155,13 +155,18 @@ int RunWatch(const Invocation& invocation) {
     if (!chosen) {
         return kExitNothingDone;
     }
+    if (chosen->kind != SourceKind::Folder) {
+        return parser.usageError(
+            QStringLiteral("watch takes a folder of notice files; post a "
+                           "mailbox with post"));
+    }
 
     const SignalStop stop;
     const std::unique_ptr<RunOutput> output =
         MakeRunOutput(invocation.console, chosen->json, false);
     RunConsole console(invocation.console, *output, chosen->show, stop);
-    FolderWatch watch(chosen->folder, *settleMs, *rescanSeconds);
-    ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
+    FolderWatch watch(chosen->source, *settleMs, *rescanSeconds);
+    ArrivalPoster poster(invocation, chosen->source, parser.databaseLocation(), console, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
                      [&](const Posting::NoticeList& names) { poster.post(names); });
     poster.post(watch.start());

@@ -30,8 +30,8 @@ public:
     bool restart(QString* error);
 
     static QString user() { return QStringLiteral("ann"); }
-    /// A password that must be quoted on the wire.
-    static QString password() { return QStringLiteral("pa ss\"w\\rd"); }
+    /// A password that must be quoted on the wire, and may stand in a netrc file.
+    static QString password() { return QStringLiteral("s3cr\"et\\pw"); }
     int imapsPort() const { return imapsPort_; }
     int imapPort() const { return imapPort_; }
     /// The server's certificate, which no system authority signed.

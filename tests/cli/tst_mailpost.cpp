@@ -1,0 +1,265 @@
+// postsw-cli post over mailboxes: an IMAP mailbox on a real Dovecot, a Maildir and an mbox, each
+// message's row equal to the row of the same notice posted from a file, the keywords that make
+// a second run fetch nothing, the password in no output, and the mailbox left as it was where
+// no option asks otherwise.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/cliprogram.h"
+#include "support/dovecotserver.h"
+#include "support/mailmessages.h"
+#include "support/storerows.h"
+
+using namespace TestSupport;
+
+namespace {
+
+Notice MailNotice(int number) {
+    Notice notice = Notice().withId("R-" + QByteArray::number(number));
+    notice.lineEnd = "\n";
+    return notice;
+}
+
+// The messages of the mail tests, each made from the notice of its number (0: no notice),
+// with the file those notices would be.
+struct Mail {
+    QByteArray message;
+    int notice;
+};
+
+std::vector<Mail> Messages() {
+    Notice accented = MailNotice(2);
+    accented.name = "  Jürgen Müller";
+    accented.company = "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
+    Notice western = MailNotice(3);
+    western.name = "  François Dupré";
+    return {
+        {PlainMessage(MailNotice(1).bytes(), "us-ascii", Transfer::SevenBit), 1},
+        {PlainMessage(accented.bytes(), "utf-8", Transfer::QuotedPrintable), 2},
+        {PlainMessage(InWindows1252(western.bytes()), "windows-1252", Transfer::QuotedPrintable),
+         3},
+        {PlainMessage(MailNotice(4).bytes(), "utf-8", Transfer::Base64), 4},
+        {AlternativeMessage(MailNotice(5).bytes(), "<p>a notice</p>\n"), 5},
+        {ForwardedMessage("See below.\n",
+                          PlainMessage(MailNotice(6).bytes(), "utf-8", Transfer::Base64)),
+         6},
+        {HtmlOnlyMessage("<p>The following shareware has been registered by:</p>\n"), -1},
+        {PlainMessage("Thank you for your order.\n", "utf-8", Transfer::SevenBit), 0},
+    };
+}
+
+// The notices' rows as a folder of their files posts them.
+std::vector<Customer::CustomerRow> RowsFromFiles() {
+    CliProgram cli;
+    QTemporaryDir folder;
+    if (!cli.isReady() || !cli.folder().makeDatabase()) {
+        return {};
+    }
+    Notice accented = MailNotice(2);
+    accented.name = "  Jürgen Müller";
+    accented.company = "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
+    Notice western = MailNotice(3);
+    western.name = "  François Dupré";
+    const std::vector<Notice> notices{MailNotice(1), accented, western,
+                                      MailNotice(4), MailNotice(5), MailNotice(6)};
+    for (size_t i = 0; i < notices.size(); ++i) {
+        WriteFile(folder.path(), QStringLiteral("n%1.plx").arg(i), notices[i].bytes());
+    }
+    cli.run({QStringLiteral("post"), folder.path()});
+    const auto store = cli.folder().openStore();
+    return ReadAllRows(*store);
+}
+
+// The program's environment kept apart from the user's: no ini file of theirs, no keyring.
+void KeepApartFromTheUser(const QTemporaryDir& home) {
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("NETRC", home.filePath(QStringLiteral("netrc")).toUtf8());
+}
+
+}  // namespace
+
+class TestMailPost : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    DovecotServer server_;
+    QString netrc_;
+
+    bool deliverAll(const QString& mailbox) {
+        QString error;
+        for (const Mail& mail : Messages()) {
+            if (!server_.deliver(mailbox, mail.message, &error)) {
+                qWarning("%s", qPrintable(error));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QStringList imapArgs(const CliProgram& cli, const QString& mailbox) const {
+        return {QStringLiteral("--database"), cli.folder().databasePath(), QStringLiteral("post"),
+                QStringLiteral("--ca-file"), server_.caFile(), server_.uri(mailbox)};
+    }
+
+private slots:
+    void initTestCase() {
+        KeepApartFromTheUser(home_);
+        QString error;
+        QVERIFY2(server_.start(&error), qPrintable(error));
+        netrc_ = WriteFile(home_.path(), QStringLiteral("netrc"),
+                           "machine 127.0.0.1 login ann password " +
+                               DovecotServer::password().toUtf8() + "\n");
+    }
+
+    void postsAMailboxAsItsNoticeFiles() {
+        QVERIFY(deliverAll(QStringLiteral("INBOX")));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult first = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
+        QVERIFY2(first.exitCode == 1, qPrintable(first.err));
+        const QRegularExpression name(QStringLiteral(
+            "^Parsed imaps://ann@127\\.0\\.0\\.1:%1/INBOX;UIDVALIDITY=[0-9]+/;UID=1 ! ! !$")
+                                          .arg(server_.imapsPort()));
+        QVERIFY2(name.match(first.out.split(u'\n').value(0)).hasMatch(), qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"< < < ERROR PARSING IMAPS://ANN@127.0.0.1:"),
+                 qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"/;UID=7 > > >"), qPrintable(first.out));
+        QVERIFY2(first.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"),
+                 qPrintable(first.err));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store), RowsFromFiles());
+
+        const QString flags = server_.fetch(QStringLiteral("INBOX"), QStringLiteral("flags"));
+        QCOMPARE(flags.count(u"$PostSWPosted"), 6);
+        QCOMPARE(flags.count(u"$PostSWFailed"), 1);
+        QCOMPARE(flags.count(u"$PostSWNoNotice"), 1);
+        QVERIFY(!flags.contains(u"\\Seen"));
+
+        const CliResult second = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.err, QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
+        // The server counts the bodies it sent in each session's last line.
+        const QStringList sessions = server_.logTail().split(u'\n').filter(u"Logged out");
+        QVERIFY2(sessions.last().contains(u"body_count=0 body_bytes=0"), qPrintable(sessions.last()));
+        for (const CliResult& run : {first, second}) {
+            QVERIFY(!run.out.contains(DovecotServer::password()));
+            QVERIFY(!run.err.contains(DovecotServer::password()));
+        }
+    }
+
+    void takesThePasswordFromWhereItIsKept_data() {
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("netrc") << "netrc";
+        QTest::newRow("mail_password_command") << "command";
+        QTest::newRow("the URI, with a warning") << "uri";
+    }
+    void takesThePasswordFromWhereItIsKept() {
+        QFETCH(QString, kept);
+        QString error;
+        const QString mailbox = QStringLiteral("Kept-") + kept;
+        QVERIFY2(server_.createMailbox(mailbox, &error), qPrintable(error));
+        QVERIFY2(server_.deliver(mailbox, Messages().front().message, &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir elsewhere;
+        qputenv("NETRC", (kept == u"netrc" ? netrc_ : elsewhere.filePath(QStringLiteral("none")))
+                             .toUtf8());
+        QStringList args = imapArgs(cli, mailbox);
+        args.insert(3, QStringLiteral("--dry-run"));
+        if (kept == u"command") {
+            const QString secret = WriteFile(elsewhere.path(), QStringLiteral("secret"),
+                                             DovecotServer::password().toUtf8() + "\nsecond\n");
+            WriteFile(cli.folder().path(), QStringLiteral("postsw.ini"),
+                      "mail_password_command = \"cat '" + secret.toUtf8() + "'\"\n");
+        } else if (kept == u"uri") {
+            QUrl uri(args.last());
+            uri.setPassword(DovecotServer::password());
+            args.last() = uri.toString(QUrl::FullyEncoded);
+        }
+        const CliResult run = cli.run(args);
+        qputenv("NETRC", netrc_.toUtf8());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.endsWith(u"Dry run: 1 new customers : 1 total customers\n"),
+                 qPrintable(run.out + run.err));
+        QCOMPARE(run.err.contains(u"shows in the process list"), kept == u"uri");
+        QVERIFY(!run.out.contains(DovecotServer::password()) &&
+                !run.err.contains(DovecotServer::password()));
+        // The dry run examined the mailbox and set nothing.
+        QVERIFY(!server_.fetch(mailbox, QStringLiteral("flags")).contains(u"$PostSW"));
+    }
+
+    void refusesAServerItCannotTrust() {
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QStringList args = imapArgs(cli, QStringLiteral("INBOX"));
+        args.removeAt(3);
+        args.removeAt(3);
+        const CliResult run = cli.run(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(u"no trusted TLS connection to 127.0.0.1"), qPrintable(run.err));
+    }
+
+    void postsAMaildirAndMovesWhatIsInTheTable() {
+        QTemporaryDir dir;
+        const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+        const QString posted = dir.filePath(QStringLiteral("Posted"));
+        QVERIFY(QDir().mkpath(maildir + QStringLiteral("/tmp")));
+        const std::vector<Mail> messages = Messages();
+        for (size_t i = 0; i < messages.size(); ++i) {
+            WriteFile(maildir + (i % 2 ? QStringLiteral("/cur") : QStringLiteral("/new")),
+                      QStringLiteral("170000000%1.M%1.host%2").arg(i).arg(i % 2 ? ":2,F" : ""),
+                      messages[i].message);
+        }
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult run = cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"),
+                                       QStringLiteral("--move-to"), posted, maildir});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Parsed %1/new/1700000000.M0.host ! ! !\n")
+                                        .arg(maildir)),
+                 qPrintable(run.out));
+        QVERIFY(run.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store), RowsFromFiles());
+        QStringList moved = QDir(posted + QStringLiteral("/cur")).entryList(QDir::Files);
+        QCOMPARE(moved.size(), 6);
+        QVERIFY(moved.contains(u"1700000001.M1.host:2,FS"));
+        QVERIFY(moved.contains(u"1700000000.M0.host:2,S"));
+        QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files),
+                 QStringList{"1700000006.M6.host"});
+        QCOMPARE(QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files),
+                 QStringList{"1700000007.M7.host:2,F"});
+    }
+
+    void postsAnMboxAndLeavesItAsItWas() {
+        QTemporaryDir dir;
+        QByteArray mbox;
+        for (const Mail& mail : Messages()) {
+            mbox += "From swreg@service.example Mon Jun  3 10:15:00 1996\n" + mail.message + "\n";
+        }
+        const QString path = WriteFile(dir.path(), QStringLiteral("inbox"), mbox);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult run = cli.run({QStringLiteral("post"), path});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Parsed %1:1 ! ! !\n").arg(path)),
+                 qPrintable(run.out));
+        QVERIFY(run.out.contains(QStringLiteral("< < < ERROR PARSING %1:7 > > >").arg(path.toUpper())));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store), RowsFromFiles());
+        QCOMPARE(ReadFile(path), mbox);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"inbox"});
+        // The mbox stays as it is.
+        QCOMPARE(cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"), path}).exitCode, 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailPost)
+#include "tst_mailpost.moc"
