@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "customer/customerstore.h"
+#include "mail/localmailsources.h"
+#include "mail/maildir.h"
 #include "posting/postingrun.h"
 #include "sysinfo/aboutinfo.h"
 #include "ui/draw3dframes_p.h"
@@ -205,6 +207,12 @@ void frmPostSW::cmdParse_Click() {
         RunWatcher watcher(this, log);
         const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
         summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
+            // A Maildir's messages are its notices.
+            if (Mail::IsMaildir(folder)) {
+                Mail::MaildirSource messages(folder);
+                return Posting::PostNotices(messages, *store_, workFolder_, sink,
+                                            {.progress = &progress});
+            }
             return Posting::PostFolder(folder, *store_, workFolder_, sink, {.progress = &progress});
         });
         failures = log.failures();
