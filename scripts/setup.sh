@@ -23,6 +23,7 @@ run_packages=(
 )
 test_packages=(
     dovecot-imapd       # a throwaway IMAP server for the mail sources' tests
+    gnome-keyring dbus-daemon  # a keyring on a session bus of the test's own
     sqlite3             # the tests play another program with the sqlite3 shell
     libqt6sql6-sqlite   # and look into a database file through Qt SQL
     postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate

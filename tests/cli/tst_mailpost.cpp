@@ -64,7 +64,7 @@ std::vector<Customer::CustomerRow> RowsFromFiles() {
     accented.company = "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
     Notice western = MailNotice(3);
     western.name = "  François Dupré";
-    const std::vector<Notice> notices{MailNotice(1), accented, western,
+    const std::vector<Notice> notices{MailNotice(1), accented,      western,
                                       MailNotice(4), MailNotice(5), MailNotice(6)};
     for (size_t i = 0; i < notices.size(); ++i) {
         WriteFile(folder.path(), QStringLiteral("n%1.plx").arg(i), notices[i].bytes());
@@ -102,8 +102,12 @@ class TestMailPost : public QObject {
     }
 
     QStringList imapArgs(const CliProgram& cli, const QString& mailbox) const {
-        return {QStringLiteral("--database"), cli.folder().databasePath(), QStringLiteral("post"),
-                QStringLiteral("--ca-file"), server_.caFile(), server_.uri(mailbox)};
+        return {QStringLiteral("--database"),
+                cli.folder().databasePath(),
+                QStringLiteral("post"),
+                QStringLiteral("--ca-file"),
+                server_.caFile(),
+                server_.uri(mailbox)};
     }
 
 private slots:
@@ -111,9 +115,9 @@ private slots:
         KeepApartFromTheUser(home_);
         QString error;
         QVERIFY2(server_.start(&error), qPrintable(error));
-        netrc_ = WriteFile(home_.path(), QStringLiteral("netrc"),
-                           "machine 127.0.0.1 login ann password " +
-                               DovecotServer::password().toUtf8() + "\n");
+        netrc_ = WriteFile(
+            home_.path(), QStringLiteral("netrc"),
+            "machine 127.0.0.1 login ann password " + DovecotServer::password().toUtf8() + "\n");
     }
 
     void postsAMailboxAsItsNoticeFiles() {
@@ -122,15 +126,17 @@ private slots:
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         const CliResult first = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
         QVERIFY2(first.exitCode == 1, qPrintable(first.err));
-        const QRegularExpression name(QStringLiteral(
-            "^Parsed imaps://ann@127\\.0\\.0\\.1:%1/INBOX;UIDVALIDITY=[0-9]+/;UID=1 ! ! !$")
-                                          .arg(server_.imapsPort()));
+        const QRegularExpression name(
+            QStringLiteral(
+                "^Parsed imaps://ann@127\\.0\\.0\\.1:%1/INBOX;UIDVALIDITY=[0-9]+/;UID=1 ! ! !$")
+                .arg(server_.imapsPort()));
         QVERIFY2(name.match(first.out.split(u'\n').value(0)).hasMatch(), qPrintable(first.out));
         QVERIFY2(first.out.contains(u"< < < ERROR PARSING IMAPS://ANN@127.0.0.1:"),
                  qPrintable(first.out));
         QVERIFY2(first.out.contains(u"/;UID=7 > > >"), qPrintable(first.out));
-        QVERIFY2(first.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"),
-                 qPrintable(first.err));
+        QVERIFY2(
+            first.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"),
+            qPrintable(first.err));
         const auto store = cli.folder().openStore();
         QCOMPARE(ReadAllRows(*store), RowsFromFiles());
 
@@ -142,10 +148,12 @@ private slots:
 
         const CliResult second = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
         QCOMPARE(second.exitCode, 0);
-        QCOMPARE(second.err, QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
+        QCOMPARE(second.err,
+                 QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
         // The server counts the bodies it sent in each session's last line.
         const QStringList sessions = server_.logTail().split(u'\n').filter(u"Logged out");
-        QVERIFY2(sessions.last().contains(u"body_count=0 body_bytes=0"), qPrintable(sessions.last()));
+        QVERIFY2(sessions.last().contains(u"body_count=0 body_bytes=0"),
+                 qPrintable(sessions.last()));
         for (const CliResult& run : {first, second}) {
             QVERIFY(!run.out.contains(DovecotServer::password()));
             QVERIFY(!run.err.contains(DovecotServer::password()));
@@ -167,8 +175,8 @@ private slots:
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         QTemporaryDir elsewhere;
-        qputenv("NETRC", (kept == u"netrc" ? netrc_ : elsewhere.filePath(QStringLiteral("none")))
-                             .toUtf8());
+        qputenv("NETRC",
+                (kept == u"netrc" ? netrc_ : elsewhere.filePath(QStringLiteral("none"))).toUtf8());
         QStringList args = imapArgs(cli, mailbox);
         args.insert(3, QStringLiteral("--dry-run"));
         if (kept == u"command") {
@@ -191,6 +199,38 @@ private slots:
                 !run.err.contains(DovecotServer::password()));
         // The dry run examined the mailbox and set nothing.
         QVERIFY(!server_.fetch(mailbox, QStringLiteral("flags")).contains(u"$PostSW"));
+    }
+
+    // A keyring daemon of the test's own, on a session bus of its own, with a home of its own.
+    void keepsThePasswordInTheKeyring() {
+        QString error;
+        const QString mailbox = QStringLiteral("Kept-keyring");
+        QVERIFY2(server_.createMailbox(mailbox, &error), qPrintable(error));
+        QVERIFY2(server_.deliver(mailbox, Messages().front().message, &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir session;
+        const QString script = WriteFile(
+            session.path(), QStringLiteral("session.sh"),
+            "set -e\nexport HOME=\"$1\" XDG_RUNTIME_DIR=\"$1/run\" NETRC=\"$1/none\"\n"
+            "mkdir -m 700 \"$XDG_RUNTIME_DIR\"\n"
+            "eval \"$(printf unlock | gnome-keyring-daemon --unlock --components=secrets)\"\n"
+            "printf '%s\\n' \"$2\" | \"$4\" login \"$3\"\n"
+            "shift 3\nexec \"$@\"\n");
+        QStringList post = imapArgs(cli, mailbox);
+        post.insert(3, QStringLiteral("--dry-run"));
+        const CliResult run = RunToEnd(
+            QStringLiteral("dbus-run-session"),
+            QStringList{QStringLiteral("--"), QStringLiteral("bash"), script, session.path(),
+                        DovecotServer::password(), server_.uri(mailbox), cli.executable()} +
+                post);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.startsWith(u"The password of ann@127.0.0.1 is in the keyring.\n"),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.endsWith(u"Dry run: 1 new customers : 1 total customers\n"),
+                 qPrintable(run.out + run.err));
+        QVERIFY(!run.out.contains(DovecotServer::password()) &&
+                !run.err.contains(DovecotServer::password()));
     }
 
     void refusesAServerItCannotTrust() {
@@ -220,8 +260,8 @@ private slots:
         const CliResult run = cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"),
                                        QStringLiteral("--move-to"), posted, maildir});
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.out.startsWith(QStringLiteral("Parsed %1/new/1700000000.M0.host ! ! !\n")
-                                        .arg(maildir)),
+        QVERIFY2(run.out.startsWith(
+                     QStringLiteral("Parsed %1/new/1700000000.M0.host ! ! !\n").arg(maildir)),
                  qPrintable(run.out));
         QVERIFY(run.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"));
         const auto store = cli.folder().openStore();
@@ -250,14 +290,16 @@ private slots:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.out.startsWith(QStringLiteral("Parsed %1:1 ! ! !\n").arg(path)),
                  qPrintable(run.out));
-        QVERIFY(run.out.contains(QStringLiteral("< < < ERROR PARSING %1:7 > > >").arg(path.toUpper())));
+        QVERIFY(
+            run.out.contains(QStringLiteral("< < < ERROR PARSING %1:7 > > >").arg(path.toUpper())));
         const auto store = cli.folder().openStore();
         QCOMPARE(ReadAllRows(*store), RowsFromFiles());
         QCOMPARE(ReadFile(path), mbox);
         QCOMPARE(QFileInfo(path).lastModified(), modified);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"inbox"});
         // The mbox stays as it is.
-        QCOMPARE(cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"), path}).exitCode, 2);
+        QCOMPARE(cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"), path}).exitCode,
+                 2);
     }
 };
 
