@@ -24,7 +24,7 @@ int RunPost(const Invocation& invocation) {
         QStringLiteral("Reads and checks every notice against the database and prints what a "
                        "run would print, but saves nothing."));
     parser.addOption(dryRun);
-    const PostingArguments arguments;
+    const PostingArguments arguments(PostingArguments::Sources::FoldersAndMailboxes);
     arguments.addTo(parser);
     if (const auto done = parser.parse()) {
         return *done;

@@ -7,8 +7,9 @@
 
 namespace Cli {
 
-PostingArguments::PostingArguments()
-    : json_(QStringLiteral("json"),
+PostingArguments::PostingArguments(Sources sources)
+    : sources_(sources),
+      json_(QStringLiteral("json"),
             QStringLiteral("Prints JSON Lines instead of the text lines: one object per file, "
                            "then the summary.")),
       quiet_(QStringLiteral("quiet"), QStringLiteral("Shows no progress line.")),
@@ -34,6 +35,10 @@ void PostingArguments::addTo(CommandParser& parser) const {
     parser.addOption(json_);
     parser.addOption(quiet_);
     parser.addOption(progress_);
+    if (sources_ == Sources::Folders) {
+        parser.addArgument(QStringLiteral("FOLDER"), QStringLiteral("The folder of notices."));
+        return;
+    }
     parser.addOption(caFile_);
     parser.addOption(retryFailed_);
     parser.addOption(markRead_);
@@ -52,19 +57,20 @@ std::optional<PostingChoices> PostingArguments::read(const CommandParser& parser
     PostingChoices choices;
     choices.source = parser.arguments().constFirst();
     const QFileInfo local(choices.source);
-    if (Mail::ImapAddress::IsImapUri(choices.source)) {
+    const bool mailboxes = sources_ == Sources::FoldersAndMailboxes;
+    if (mailboxes && Mail::ImapAddress::IsImapUri(choices.source)) {
         QString error;
         if (!Mail::ImapAddress::Parse(choices.source, &error)) {
             console.report(error);
             return std::nullopt;
         }
         choices.kind = SourceKind::Imap;
-    } else if (local.isFile()) {
+    } else if (mailboxes && local.isFile()) {
         choices.kind = SourceKind::Mbox;
     } else if (!local.isDir() || !local.isReadable()) {
         console.report(QStringLiteral("cannot list the folder ") + choices.source);
         return std::nullopt;
-    } else if (Mail::IsMaildir(choices.source)) {
+    } else if (mailboxes && Mail::IsMaildir(choices.source)) {
         choices.kind = SourceKind::Maildir;
     }
     choices.mailbox = {parser.value(caFile_), parser.isSet(retryFailed_), parser.isSet(markRead_),

@@ -33,13 +33,17 @@ struct PostingChoices {
 
 class PostingArguments {
 public:
-    PostingArguments();
+    /// What SOURCE may be: a folder of notice files only (watch), or a mailbox too (post).
+    enum class Sources { Folders, FoldersAndMailboxes };
+
+    explicit PostingArguments(Sources sources);
     void addTo(CommandParser& parser) const;
     /// What the command line chose; nothing, once the reason is reported, on a usage error or
     /// a source that cannot be read.
     std::optional<PostingChoices> read(const CommandParser& parser, const Console& console) const;
 
 private:
+    Sources sources_;
     QCommandLineOption json_;
     QCommandLineOption quiet_;
     QCommandLineOption progress_;

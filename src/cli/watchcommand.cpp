@@ -139,7 +139,7 @@ int RunWatch(const Invocation& invocation) {
         QStringLiteral("S"), QStringLiteral("60"));
     parser.addOption(settle);
     parser.addOption(rescan);
-    const PostingArguments arguments;
+    const PostingArguments arguments(PostingArguments::Sources::Folders);
     arguments.addTo(parser);
     if (const auto done = parser.parse()) {
         return *done;
@@ -154,11 +154,6 @@ int RunWatch(const Invocation& invocation) {
     const std::optional<PostingChoices> chosen = arguments.read(parser, invocation.console);
     if (!chosen) {
         return kExitNothingDone;
-    }
-    if (chosen->kind != SourceKind::Folder) {
-        return parser.usageError(
-            QStringLiteral("watch takes a folder of notice files; post a "
-                           "mailbox with post"));
     }
 
     const SignalStop stop;

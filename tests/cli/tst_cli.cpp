@@ -105,7 +105,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("usage");
         const QString top = QStringLiteral("Usage: postsw-cli [options] COMMAND");
-        const QString post = QStringLiteral("Usage: postsw-cli post [options] FOLDER");
+        const QString post = QStringLiteral("Usage: postsw-cli post [options] SOURCE");
         QTest::newRow("no arguments") << QStringList() << "no command given" << top;
         QTest::newRow("unknown command")
             << QStringList{"list", "x"} << "unknown command list" << top;
@@ -165,7 +165,7 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << "Usage: postsw-cli [options] COMMAND";
         QTest::newRow("-h") << QStringList{"-h"} << "Usage: postsw-cli [options] COMMAND";
         QTest::newRow("post --help")
-            << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] FOLDER";
+            << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] SOURCE";
         QTest::newRow("makedb --help")
             << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("copy -h") << QStringList{"copy", "-h"}
