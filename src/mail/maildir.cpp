@@ -11,10 +11,6 @@
 namespace Mail {
 namespace {
 
-// A message with a notice is short, but it may carry attachments; past this it is read no
-// further, so that a stray huge file cannot take the memory.
-constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
-
 // A message file's name with the S flag among its flags: "NAME:2,FLAGS", the flags in ASCII
 // order.
 QString WithSeenFlag(const QString& name) {

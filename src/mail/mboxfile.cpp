@@ -21,9 +21,6 @@ namespace {
 // second: a delivery takes moments, and a lock held longer is someone's mail program open on it.
 constexpr int kLockTries = 100;
 constexpr int kLockPauseMs = 100;
-// A message with a notice is short, but it may carry attachments; past this it is read no
-// further, so that a stray huge message cannot take the memory.
-constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
 
 bool ReadLock(int fd) {
     struct flock lock {};

@@ -8,6 +8,10 @@
 
 namespace Mail {
 
+/// A message with a notice is short, but it may carry attachments; past this a message file is
+/// read no further, so that a stray huge one cannot take the memory.
+inline constexpr qint64 kMaxMessageBytes = 64 * 1024 * 1024;
+
 /// Puts into `read` the decoded text of the part of `message` (a whole RFC 5322 message) that
 /// holds the notice: the first text/plain part with the notice header, looked for among the
 /// message's own parts in order and then inside the messages attached to it; with no such part,

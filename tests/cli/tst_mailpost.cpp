@@ -24,31 +24,34 @@ Notice MailNotice(int number) {
     return notice;
 }
 
-// The messages of the mail tests, each made from the notice of its number (0: no notice),
-// with the file those notices would be.
-struct Mail {
-    QByteArray message;
-    int notice;
-};
+// The notices the messages hold: names that are not ASCII, a line long enough that
+// quoted-printable breaks it.
+std::vector<Notice> MailNotices() {
+    std::vector<Notice> notices;
+    for (int i = 1; i <= 6; ++i) {
+        notices.push_back(MailNotice(i));
+    }
+    notices[1].name = "  Jürgen Müller";
+    notices[1].company =
+        "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
+    notices[2].name = "  François Dupré";
+    return notices;
+}
 
-std::vector<Mail> Messages() {
-    Notice accented = MailNotice(2);
-    accented.name = "  Jürgen Müller";
-    accented.company = "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
-    Notice western = MailNotice(3);
-    western.name = "  François Dupré";
+// The messages of the mail tests: the six notices in as many forms, then a message whose only
+// text is HTML (it fails) and one that holds no notice.
+QByteArrayList Messages() {
+    const std::vector<Notice> notices = MailNotices();
     return {
-        {PlainMessage(MailNotice(1).bytes(), "us-ascii", Transfer::SevenBit), 1},
-        {PlainMessage(accented.bytes(), "utf-8", Transfer::QuotedPrintable), 2},
-        {PlainMessage(InWindows1252(western.bytes()), "windows-1252", Transfer::QuotedPrintable),
-         3},
-        {PlainMessage(MailNotice(4).bytes(), "utf-8", Transfer::Base64), 4},
-        {AlternativeMessage(MailNotice(5).bytes(), "<p>a notice</p>\n"), 5},
-        {ForwardedMessage("See below.\n",
-                          PlainMessage(MailNotice(6).bytes(), "utf-8", Transfer::Base64)),
-         6},
-        {HtmlOnlyMessage("<p>The following shareware has been registered by:</p>\n"), -1},
-        {PlainMessage("Thank you for your order.\n", "utf-8", Transfer::SevenBit), 0},
+        PlainMessage(notices[0].bytes(), "us-ascii", Transfer::SevenBit),
+        PlainMessage(notices[1].bytes(), "utf-8", Transfer::QuotedPrintable),
+        PlainMessage(InWindows1252(notices[2].bytes()), "windows-1252", Transfer::QuotedPrintable),
+        PlainMessage(notices[3].bytes(), "utf-8", Transfer::Base64),
+        AlternativeMessage(notices[4].bytes(), "<p>a notice</p>\n"),
+        ForwardedMessage("See below.\n",
+                         PlainMessage(notices[5].bytes(), "utf-8", Transfer::Base64)),
+        HtmlOnlyMessage("<p>The following shareware has been registered by:</p>\n"),
+        PlainMessage("Thank you for your order.\n", "utf-8", Transfer::SevenBit),
     };
 }
 
@@ -92,8 +95,8 @@ class TestMailPost : public QObject {
 
     bool deliverAll(const QString& mailbox) {
         QString error;
-        for (const Mail& mail : Messages()) {
-            if (!server_.deliver(mailbox, mail.message, &error)) {
+        for (const QByteArray& message : Messages()) {
+            if (!server_.deliver(mailbox, message, &error)) {
                 qWarning("%s", qPrintable(error));
                 return false;
             }
@@ -171,7 +174,7 @@ private slots:
         QString error;
         const QString mailbox = QStringLiteral("Kept-") + kept;
         QVERIFY2(server_.createMailbox(mailbox, &error), qPrintable(error));
-        QVERIFY2(server_.deliver(mailbox, Messages().front().message, &error), qPrintable(error));
+        QVERIFY2(server_.deliver(mailbox, Messages().front(), &error), qPrintable(error));
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         QTemporaryDir elsewhere;
@@ -206,7 +209,7 @@ private slots:
         QString error;
         const QString mailbox = QStringLiteral("Kept-keyring");
         QVERIFY2(server_.createMailbox(mailbox, &error), qPrintable(error));
-        QVERIFY2(server_.deliver(mailbox, Messages().front().message, &error), qPrintable(error));
+        QVERIFY2(server_.deliver(mailbox, Messages().front(), &error), qPrintable(error));
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         QTemporaryDir session;
@@ -249,11 +252,11 @@ private slots:
         const QString maildir = dir.filePath(QStringLiteral("Maildir"));
         const QString posted = dir.filePath(QStringLiteral("Posted"));
         QVERIFY(QDir().mkpath(maildir + QStringLiteral("/tmp")));
-        const std::vector<Mail> messages = Messages();
-        for (size_t i = 0; i < messages.size(); ++i) {
+        const QByteArrayList messages = Messages();
+        for (qsizetype i = 0; i < messages.size(); ++i) {
             WriteFile(maildir + (i % 2 ? QStringLiteral("/cur") : QStringLiteral("/new")),
                       QStringLiteral("170000000%1.M%1.host%2").arg(i).arg(i % 2 ? ":2,F" : ""),
-                      messages[i].message);
+                      messages[i]);
         }
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
@@ -279,8 +282,8 @@ private slots:
     void postsAnMboxAndLeavesItAsItWas() {
         QTemporaryDir dir;
         QByteArray mbox;
-        for (const Mail& mail : Messages()) {
-            mbox += "From swreg@service.example Mon Jun  3 10:15:00 1996\n" + mail.message + "\n";
+        for (const QByteArray& message : Messages()) {
+            mbox += "From swreg@service.example Mon Jun  3 10:15:00 1996\n" + message + "\n";
         }
         const QString path = WriteFile(dir.path(), QStringLiteral("inbox"), mbox);
         const QDateTime modified = QFileInfo(path).lastModified();

@@ -29,18 +29,24 @@ Posting::RunLogEntry Entry(Outcome outcome) {
     return entry;
 }
 
+// The notices [first, first + count) of `source`, read as the run's reader reads them.
+std::vector<Posting::NoticeRead> Read(ImapSource& source, qsizetype first, qsizetype count) {
+    std::vector<Posting::NoticeRead> reads(static_cast<size_t>(count));
+    std::vector<Posting::NoticeRead*> into;
+    for (auto& read : reads) {
+        into.push_back(&read);
+    }
+    source.read(first, into);
+    return reads;
+}
+
 // What a run does with a source: reads every notice in its batches, then settles them with
 // `outcome` of each notice's number in the mailbox. Returns the names read.
 QStringList Run(ImapSource& source, const std::function<Outcome(qsizetype)>& outcome) {
     QStringList names;
     for (qsizetype first = 0; first < source.size(); first += source.noticesPerRead()) {
         const qsizetype count = std::min(source.noticesPerRead(), source.size() - first);
-        std::vector<Posting::NoticeRead> reads(static_cast<size_t>(count));
-        std::vector<Posting::NoticeRead*> into;
-        for (auto& read : reads) {
-            into.push_back(&read);
-        }
-        source.read(first, into);
+        const std::vector<Posting::NoticeRead> reads = Read(source, first, count);
         std::vector<Posting::RunLogEntry> entries;
         for (qsizetype i = 0; i < count; ++i) {
             names.append(reads[size_t(i)].name);
@@ -178,10 +184,7 @@ private slots:
         choices.readOnly = true;
         ImapSource source(choices);
         QCOMPARE(source.size(), 2);
-        std::vector<Posting::NoticeRead> reads(2);
-        std::vector<Posting::NoticeRead*> into{&reads[0], &reads[1]};
-        source.read(0, into);
-        QVERIFY(reads[1].bytes.contains("R-2"));
+        QVERIFY(Read(source, 0, 2)[1].bytes.contains("R-2"));
         const QString flags =
             mailbox.server.fetch(QStringLiteral("INBOX"), QStringLiteral("flags"));
         // \Recent stays, as only a SELECT takes it away.
@@ -196,9 +199,7 @@ private slots:
             ImapSource source(mailbox.choices());
             Posting::RunLogEntry notCommitted = Entry(Outcome::Failed);
             notCommitted.ownFault = false;
-            std::vector<Posting::NoticeRead> reads(2);
-            std::vector<Posting::NoticeRead*> into{&reads[0], &reads[1]};
-            source.read(0, into);
+            Read(source, 0, 2);
             source.settled(0, std::vector{notCommitted, notCommitted});
             QCOMPARE(source.finish(), QStringList());
         }
@@ -213,10 +214,7 @@ private slots:
         {
             ImapSource source(mailbox.choices());
             QCOMPARE(source.size(), 2);
-            std::vector<Posting::NoticeRead> reads(2);
-            std::vector<Posting::NoticeRead*> into{&reads[0], &reads[1]};
-            source.read(0, into);
-            QVERIFY(reads[0].bytes.contains("R-1"));
+            QVERIFY(Read(source, 0, 2)[0].bytes.contains("R-1"));
             // Between the commit and the keywords.
             mailbox.server.stop();
             source.settled(0, std::vector{Entry(Outcome::Saved), Entry(Outcome::Saved)});
