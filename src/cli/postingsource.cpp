@@ -38,7 +38,9 @@ struct PostingSource::Mailbox {
 
 PostingSource::PostingSource(const PostingChoices& choices, bool dryRun,
                              const Invocation& invocation, const QString& databaseLocation)
-    : console_(invocation.console), mailbox_(std::make_unique<Mailbox>()) {
+    : console_(invocation.console),
+      mailbox_(std::make_unique<Mailbox>()),
+      nouns_(NounsOf(choices.kind)) {
     const MailboxChoices& mailbox = choices.mailbox;
     switch (choices.kind) {
         case SourceKind::Folder:
@@ -49,7 +51,6 @@ PostingSource::PostingSource(const PostingChoices& choices, bool dryRun,
                 choices.source, Mail::MaildirMarks{mailbox.markRead, mailbox.moveTo});
             mailbox_->maildir = maildir.get();
             source_ = std::move(maildir);
-            nouns_ = {QStringLiteral("messages"), QStringLiteral("the Maildir")};
             return;
         }
         case SourceKind::Mbox: {
@@ -59,43 +60,23 @@ PostingSource::PostingSource(const PostingChoices& choices, bool dryRun,
                 return;
             }
             source_ = std::move(mbox);
-            nouns_ = {QStringLiteral("messages"), QStringLiteral("the mbox")};
             return;
         }
         case SourceKind::Imap:
             break;
     }
-    QString error;
-    Mail::ImapChoices imap;
-    imap.address = *Mail::ImapAddress::Parse(choices.source, &error);
-    const Mail::FoundPassword password = Mail::FindMailPassword(
-        imap.address,
-        {Mail::KeyringPassword, NetrcPath(),
-         IniValue(invocation.programFolder, QStringLiteral("mail_password_command"))});
-    if (!password.warning.isEmpty()) {
-        console_.report(password.warning);
-    }
-    if (!password.error.isEmpty()) {
-        console_.report(password.error);
+    std::optional<Mail::ImapChoices> imap =
+        ImapChoicesOf(choices, dryRun, invocation, databaseLocation);
+    if (!imap) {
         return;
     }
-    imap.password = password.password;
-    imap.caFile = mailbox.caFile.isEmpty()
-                      ? IniPath(invocation.programFolder, QStringLiteral("mail_ca_file"))
-                      : mailbox.caFile;
-    imap.readOnly = dryRun;
-    imap.retryFailed = mailbox.retryFailed;
-    imap.markRead = mailbox.markRead;
-    imap.moveTo = mailbox.moveTo;
-    imap.recordPath = RecordPath(databaseLocation, invocation.programFolder);
-    auto source = std::make_unique<Mail::ImapSource>(std::move(imap));
+    auto source = std::make_unique<Mail::ImapSource>(std::move(*imap));
     if (!source->failure().isEmpty()) {
         console_.report(source->failure());
         return;
     }
     mailbox_->imap = source.get();
     source_ = std::move(source);
-    nouns_ = {QStringLiteral("messages"), QStringLiteral("the mailbox")};
 }
 
 PostingSource::~PostingSource() = default;
@@ -110,6 +91,51 @@ void PostingSource::finish() {
     for (const QString& failure : failures) {
         console_.report(failure);
     }
+}
+
+SourceNouns NounsOf(SourceKind kind) {
+    switch (kind) {
+        case SourceKind::Folder:
+            break;
+        case SourceKind::Maildir:
+            return {QStringLiteral("messages"), QStringLiteral("the Maildir")};
+        case SourceKind::Mbox:
+            return {QStringLiteral("messages"), QStringLiteral("the mbox")};
+        case SourceKind::Imap:
+            return {QStringLiteral("messages"), QStringLiteral("the mailbox")};
+    }
+    return {};
+}
+
+std::optional<Mail::ImapChoices> ImapChoicesOf(const PostingChoices& choices, bool dryRun,
+                                               const Invocation& invocation,
+                                               const QString& databaseLocation) {
+    const Console& console = invocation.console;
+    const MailboxChoices& mailbox = choices.mailbox;
+    QString error;
+    Mail::ImapChoices imap;
+    imap.address = *Mail::ImapAddress::Parse(choices.source, &error);
+    const Mail::FoundPassword password = Mail::FindMailPassword(
+        imap.address,
+        {Mail::KeyringPassword, NetrcPath(),
+         IniValue(invocation.programFolder, QStringLiteral("mail_password_command"))});
+    if (!password.warning.isEmpty()) {
+        console.report(password.warning);
+    }
+    if (!password.error.isEmpty()) {
+        console.report(password.error);
+        return std::nullopt;
+    }
+    imap.password = password.password;
+    imap.caFile = mailbox.caFile.isEmpty()
+                      ? IniPath(invocation.programFolder, QStringLiteral("mail_ca_file"))
+                      : mailbox.caFile;
+    imap.readOnly = dryRun;
+    imap.retryFailed = mailbox.retryFailed;
+    imap.markRead = mailbox.markRead;
+    imap.moveTo = mailbox.moveTo;
+    imap.recordPath = RecordPath(databaseLocation, invocation.programFolder);
+    return imap;
 }
 
 QString IniValue(const QString& programFolder, const QString& key) {

@@ -9,6 +9,7 @@
 #include "cli/commandparser_p.h"
 #include "cli/postingarguments_p.h"
 #include "cli/runconsole_p.h"
+#include "mail/imapsource.h"
 #include "posting/noticesource.h"
 
 namespace Cli {
@@ -36,6 +37,16 @@ private:
     std::unique_ptr<Mailbox> mailbox_;
     SourceNouns nouns_;
 };
+
+/// How the lines name what a source of `kind` holds.
+SourceNouns NounsOf(SourceKind kind);
+
+/// What an IMAP run of `choices` connects with: the address, the password from where it is kept
+/// (a warning said if it stood in the URI), the CA file, the options and the record beside the
+/// database; nothing, once the reason is reported, when there is no password.
+std::optional<Mail::ImapChoices> ImapChoicesOf(const PostingChoices& choices, bool dryRun,
+                                               const Invocation& invocation,
+                                               const QString& databaseLocation);
 
 /// The value of `key` in the last of the postsw.ini files of `programFolder` that sets it; a
 /// relative path there is taken from that file's folder.

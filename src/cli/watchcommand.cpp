@@ -6,12 +6,13 @@
 
 #include "cli/commands_p.h"
 #include "cli/folderwatch_p.h"
+#include "cli/mailboxwatch_p.h"
 #include "cli/postingarguments_p.h"
+#include "cli/postingsource_p.h"
 #include "cli/runconsole_p.h"
+#include "cli/watchedstore_p.h"
 #include "posting/foldersource.h"
 #include "posting/postingrun.h"
-#include "store/databaselocation.h"
-#include "store/storefactory.h"
 
 namespace Cli {
 namespace {
@@ -42,21 +43,15 @@ private:
     QStringList unposted_;
 };
 
-// Posts each batch of arrivals into a store that stays open between them, and opens it again
-// when it was not open or does not answer, as a server that went away.
+// Posts each batch of arrivals into the watched store; a file whose batch found the store gone
+// waits for the next rescan, one that got no row for what it holds waits for its next change.
 class ArrivalPoster {
 public:
-    ArrivalPoster(const Invocation& invocation, QString folder, QString location,
-                  RunConsole& console, FolderWatch& watch)
-        : invocation_(invocation),
-          folder_(std::move(folder)),
-          location_(std::move(location)),
-          console_(console),
-          watch_(watch),
-          store_(Store::OpenCustomerStore(location_)) {}
+    ArrivalPoster(QString folder, WatchedStore& store, FolderWatch& watch)
+        : folder_(std::move(folder)), store_(store), watch_(watch) {}
 
     void post(const Posting::NoticeList& names) {
-        if (!answers()) {
+        if (!store_.answers()) {
             QStringList waiting;
             for (qsizetype i = 0; i < names.size(); ++i) {
                 waiting << names.name(i);
@@ -65,12 +60,8 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        const Posting::RunSummary summary = Posting::PostNotices(
-            arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder), console_,
-            {false, &console_});
-        console_.finish(summary);
-        total_.add(summary);
-        if (store_->rowCount()) {
+        store_.post(arrivals);
+        if (store_.stillAnswers()) {
             watch_.watchForChange(arrivals.unposted());
         } else {
             // They may have failed because the database went away, not for what they hold.
@@ -78,40 +69,10 @@ public:
         }
     }
 
-    /// Everything posted since the watch began, with the rows in the table now.
-    Posting::RunSummary total() {
-        total_.countAfter = store_->rowCount().value_or(total_.countAfter);
-        return total_;
-    }
-
 private:
-    bool answers() {
-        if (!store_->openStatus().ok()) {
-            store_ = Store::OpenCustomerStore(location_);
-        }
-        const Customer::StoreStatus opened = store_->openStatus();
-        QString problem;
-        if (!opened.ok()) {
-            problem = opened.describe();
-        } else if (!store_->rowCount()) {
-            problem = QStringLiteral("the database does not answer");
-        }
-        if (!problem.isEmpty() && problem != lastProblem_) {
-            invocation_.console.report(
-                problem + QStringLiteral("; the notices wait until it can be reached"));
-        }
-        lastProblem_ = problem;
-        return problem.isEmpty();
-    }
-
-    const Invocation& invocation_;
     QString folder_;
-    QString location_;
-    RunConsole& console_;
+    WatchedStore& store_;
     FolderWatch& watch_;
-    std::unique_ptr<Customer::CustomerStore> store_;
-    QString lastProblem_;
-    Posting::RunSummary total_;
 };
 
 std::optional<int> PositiveNumber(const QString& text) {
@@ -124,9 +85,10 @@ std::optional<int> PositiveNumber(const QString& text) {
 
 int RunWatch(const Invocation& invocation) {
     CommandParser parser(invocation,
-                         QStringLiteral("Posts every notice of FOLDER as post does, then each "
-                                        "notice file that arrives in FOLDER or changes, until "
-                                        "SIGINT or SIGTERM ends it."),
+                         QStringLiteral("Posts every notice of SOURCE as post does, then each "
+                                        "notice that arrives there (a notice file that arrives "
+                                        "in a folder or changes, a message that arrives in a "
+                                        "mailbox), until SIGINT or SIGTERM ends it."),
                          CommandParser::Database::Used);
     const QCommandLineOption settle(
         QStringLiteral("settle"),
@@ -139,7 +101,7 @@ int RunWatch(const Invocation& invocation) {
         QStringLiteral("S"), QStringLiteral("60"));
     parser.addOption(settle);
     parser.addOption(rescan);
-    const PostingArguments arguments(PostingArguments::Sources::Folders);
+    const PostingArguments arguments(PostingArguments::Sources::FoldersAndMailboxes);
     arguments.addTo(parser);
     if (const auto done = parser.parse()) {
         return *done;
@@ -159,9 +121,18 @@ int RunWatch(const Invocation& invocation) {
     const SignalStop stop;
     const std::unique_ptr<RunOutput> output =
         MakeRunOutput(invocation.console, chosen->json, false);
-    RunConsole console(invocation.console, *output, chosen->show, stop);
+    RunConsole console(invocation.console, *output, chosen->show, stop, NounsOf(chosen->kind));
+    WatchedStore store(invocation, parser.databaseLocation(), console);
+    if (chosen->kind != SourceKind::Folder) {
+        if (!WatchMailbox(invocation, *chosen, parser.databaseLocation(), *rescanSeconds, store,
+                          stop)) {
+            return kExitNothingDone;
+        }
+        console.finish(store.total());
+        return stop.exitStatus();
+    }
     FolderWatch watch(chosen->source, *settleMs, *rescanSeconds);
-    ArrivalPoster poster(invocation, chosen->source, parser.databaseLocation(), console, watch);
+    ArrivalPoster poster(chosen->source, store, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
                      [&](const Posting::NoticeList& names) { poster.post(names); });
     poster.post(watch.start());
@@ -177,7 +148,7 @@ int RunWatch(const Invocation& invocation) {
     if (!stop.requested()) {
         loop.exec();
     }
-    console.finish(poster.total());
+    console.finish(store.total());
     return stop.exitStatus();
 }
 

@@ -1,5 +1,6 @@
 #include "mail/imapsession.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSslCertificate>
 #include <QSslConfiguration>
@@ -409,15 +410,22 @@ bool ImapSession::canIdle() const {
     return mailimap_has_idle(d_->imap);
 }
 
-bool ImapSession::idle(int seconds, bool* changed, QString* error) {
+bool ImapSession::idle(int seconds, const std::function<bool()>& stopRequested, bool* changed,
+                       QString* error) {
+    // A stop is looked for this often while the server says nothing.
+    constexpr int kStopCheckMs = 100;
     *changed = false;
     if (!d_->check(mailimap_idle(d_->imap), QStringLiteral("IDLE"), error)) {
         return false;
     }
     // libetpan may hold the server's first words already; else the socket tells.
-    const bool buffered = d_->imap->imap_stream->read_buffer_len > 0;
-    *changed =
-        buffered || d_->socket.bytesAvailable() > 0 || d_->socket.waitForReadyRead(seconds * 1000);
+    *changed = d_->imap->imap_stream->read_buffer_len > 0 || d_->socket.bytesAvailable() > 0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!*changed && waited.elapsed() < qint64(seconds) * 1000 && !stopRequested() &&
+           d_->socket.state() == QAbstractSocket::ConnectedState) {
+        *changed = d_->socket.waitForReadyRead(kStopCheckMs);
+    }
     if (d_->socket.state() != QAbstractSocket::ConnectedState) {
         *error = d_->failure(QStringLiteral("IDLE"), MAILIMAP_ERROR_STREAM);
         return false;

@@ -53,8 +53,10 @@ public:
 
     /// Whether the server has IDLE.
     bool canIdle() const;
-    /// IDLE until the server tells of a change or `seconds` pass; `changed` says which.
-    bool idle(int seconds, bool* changed, QString* error);
+    /// IDLE until the server tells of a change, `seconds` pass or `stopRequested` says so;
+    /// `changed` says whether the server told of one.
+    bool idle(int seconds, const std::function<bool()>& stopRequested, bool* changed,
+              QString* error);
     /// Whether the connection is still up: a command that failed may have been refused alone.
     bool isConnected() const;
     /// Ends the session politely; a session that is dropped just closes.

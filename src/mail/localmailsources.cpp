@@ -11,7 +11,10 @@ constexpr int kReaders = 4;
 }  // namespace
 
 MaildirSource::MaildirSource(const QString& folder, MaildirMarks marks)
-    : paths_(MaildirMessages(folder)), marks_(std::move(marks)) {}
+    : MaildirSource(MaildirMessages(folder), std::move(marks)) {}
+
+MaildirSource::MaildirSource(QStringList paths, MaildirMarks marks)
+    : paths_(std::move(paths)), marks_(std::move(marks)) {}
 
 int MaildirSource::readers() const {
     return kReaders;
@@ -41,8 +44,9 @@ void MaildirSource::settled(qsizetype first, std::span<const Posting::RunLogEntr
     }
 }
 
-MboxSource::MboxSource(const QString& path) : path_(path), mbox_(path) {
-    mbox_.scan();
+MboxSource::MboxSource(const QString& path, qint64 from, qint64 before)
+    : path_(path), before_(before), mbox_(path) {
+    mbox_.scan(from);
 }
 
 int MboxSource::readers() const {
@@ -53,7 +57,7 @@ void MboxSource::read(qsizetype first, std::span<Posting::NoticeRead* const> int
     for (size_t i = 0; i < into.size(); ++i) {
         const qsizetype index = first + qsizetype(i);
         Posting::NoticeRead& notice = *into[i];
-        notice.name = MboxFile::NameOf(path_, index + 1);
+        notice.name = MboxFile::NameOf(path_, before_ + index + 1);
         mbox_.read(index, &notice);
     }
 }

@@ -20,6 +20,8 @@ struct MaildirMarks {
 class MaildirSource final : public Posting::NoticeSource {
 public:
     explicit MaildirSource(const QString& folder, MaildirMarks marks = {});
+    /// Just the message files `paths`, such as a watch's arrivals.
+    MaildirSource(QStringList paths, MaildirMarks marks);
 
     /// What could not be marked or moved, one reason a line.
     const QStringList& markFailures() const { return markFailures_; }
@@ -40,7 +42,12 @@ private:
 // while the source lives.
 class MboxSource final : public Posting::NoticeSource {
 public:
-    explicit MboxSource(const QString& path);
+    /// The messages of the mbox at `path` from byte `from` on, where message `before` of a look
+    /// before ended (0 and 0: all of them).
+    explicit MboxSource(const QString& path, qint64 from = 0, qint64 before = 0);
+
+    /// Where the last message ends: where the next look starts.
+    qint64 end() const { return mbox_.end(); }
 
     /// Why the file cannot be read; empty when it can.
     const QString& failure() const { return mbox_.failure(); }
@@ -52,6 +59,7 @@ public:
 
 private:
     QString path_;
+    qint64 before_;
     MboxFile mbox_;
 };
 

@@ -127,7 +127,7 @@ private slots:
         QTest::newRow("unknown format")
             << QStringList{"export", "--format", "xml"} << "unknown format xml"
             << "Usage: postsw-cli export [options]";
-        const QString watch = QStringLiteral("Usage: postsw-cli watch [options] FOLDER");
+        const QString watch = QStringLiteral("Usage: postsw-cli watch [options] SOURCE");
         QTest::newRow("quiet and progress") << QStringList{"post", "x", "--quiet", "--progress"}
                                             << "--quiet and --progress exclude each other" << post;
         QTest::newRow("settle zero") << QStringList{"watch", "x", "--settle", "0"}
@@ -173,7 +173,7 @@ private slots:
         QTest::newRow("export --help")
             << QStringList{"export", "--help"} << "Usage: postsw-cli export [options]";
         QTest::newRow("watch --help")
-            << QStringList{"watch", "--help"} << "Usage: postsw-cli watch [options] FOLDER";
+            << QStringList{"watch", "--help"} << "Usage: postsw-cli watch [options] SOURCE";
         QTest::newRow("--version") << QStringList{"--version"} << "postsw-cli 1.0\n";
     }
     void helpAndVersion() {
