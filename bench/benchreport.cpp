@@ -95,6 +95,10 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
             rows << TimeRow(QStringLiteral("server, through pgbouncer: run 2"), s,
                             s.poolerAgainRunNs, s.limitAgainNs);
         }
+        if (s.refusingRunNs >= 0) {
+            rows << TimeRow(QStringLiteral("server, 1 row in 500 refused: run 1"), s,
+                            s.refusingRunNs, s.limitNs);
+        }
         rows << ExportRow(QStringLiteral("export, CSV into a file"), s, s.csvExportNs);
         rows << ExportRow(QStringLiteral("export, JSON Lines into a file"), s, s.jsonExportNs);
     }

@@ -30,6 +30,8 @@ struct SizeFigures {
     // The same through pgbouncer in transaction mode, over TCP on the loopback.
     qint64 poolerNewRunNs = -1;
     qint64 poolerAgainRunNs = -1;
+    // Run 1 on the Unix socket into a table whose check refuses about one row in 500.
+    qint64 refusingRunNs = -1;
     qint64 coldRunNs = -1;  // run 1 with the notices out of the page cache
     qint64 newPeakBytes = -1;
     qint64 againPeakBytes = -1;

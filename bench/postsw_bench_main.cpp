@@ -109,6 +109,24 @@ Bench::RunResult CheckedRun(const QString& data, const QString& program, qint64 
     return run;
 }
 
+// Run 1 into a table that refuses some of the rows: each notice is saved or fails, some fail,
+// and the log has a line for each.
+qint64 CheckedRefusingRun(const QString& data, const QString& program, qint64 notices,
+                          const QString& location) {
+    const Bench::RunResult run = Bench::TimePostingRun(data, program, location);
+    if (!run.opened || run.failures == 0 || run.newCustomers + run.failures != notices ||
+        run.logLines != notices) {
+        Fail(QStringLiteral("the run over %1 into a table that refuses some rows posted %2 new "
+                            "customers with %3 failures and %4 log lines, of %5 notices")
+                 .arg(data)
+                 .arg(run.newCustomers)
+                 .arg(run.failures)
+                 .arg(run.logLines)
+                 .arg(notices));
+    }
+    return run.nanoseconds;
+}
+
 // The limit into a new database, then again into the same one, where every key is taken.
 std::pair<qint64, qint64> CheckedLimitRuns(const QString& data, const QString& program,
                                            int notices) {
@@ -180,6 +198,16 @@ public:
         }
         return name;
     }
+    /// Has the table of `database` refuse about one row in 500 by a check.
+    void refuseSomeRows(const QString& database) {
+        QString error;
+        if (!server_.execute(database,
+                             QStringLiteral("ALTER TABLE \"Customer\" ADD CHECK "
+                                            "(hashtext(\"Registration_ID\") % 500 <> 0)"),
+                             &error)) {
+            Fail(QStringLiteral("cannot add the check to %1: %2").arg(database, error));
+        }
+    }
     QString direct(const QString& database) const { return server_.socketUri(database); }
     QString pooled(const QString& database) const { return pooler_.uri(database); }
 
@@ -206,7 +234,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     Bench::RunFloor(data, floorWorkFile);  // warms the caches for every figure alike
 
     std::vector<qint64> floors, limits, limitAgains, newRuns, dryRuns, againRuns, windowRuns,
-        serverNewRuns, serverAgainRuns, poolerNewRuns, poolerAgainRuns, coldRuns;
+        serverNewRuns, serverAgainRuns, poolerNewRuns, poolerAgainRuns, refusingRuns, coldRuns;
     size_t windowDialogs = 0;
     for (int rep = 0; rep < figures.repetitions; ++rep) {
         const Bench::FloorResult floor = Bench::RunFloor(data, floorWorkFile);
@@ -240,6 +268,10 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
             const QString pooled = server.pooled(server.newDatabase());
             poolerNewRuns.push_back(CheckedRun(data, program, notices, pooled).nanoseconds);
             poolerAgainRuns.push_back(CheckedRun(data, program, 0, pooled).nanoseconds);
+            const QString refusing = server.newDatabase();
+            server.refuseSomeRows(refusing);
+            refusingRuns.push_back(
+                CheckedRefusingRun(data, program, notices, server.direct(refusing)));
         }
     }
     // Last, since they leave the notices out of the cache.
@@ -268,6 +300,7 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
         figures.serverAgainRunNs = Median(serverAgainRuns);
         figures.poolerNewRunNs = Median(poolerNewRuns);
         figures.poolerAgainRunNs = Median(poolerAgainRuns);
+        figures.refusingRunNs = Median(refusingRuns);
     }
 
     const QString program = scratch.newProgramFolder();

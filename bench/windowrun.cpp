@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QEventLoop>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressDialog>
@@ -20,9 +21,10 @@ namespace Bench {
 
 WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programFolder) {
     WindowRunResult result;
-    frmPostSW window(programFolder, [path = Store::DefaultDatabasePath(programFolder)] {
-        return Store::OpenCustomerStore(path);
-    });
+    const QString path = Store::DefaultDatabasePath(programFolder);
+    frmPostSW window(
+        programFolder, [path] { return Store::OpenCustomerStore(path); },
+        [path] { return Store::OpenCustomerQuery(path); });
     auto* post = window.findChild<QPushButton*>(QStringLiteral("cmdParse"));
     auto* folders = window.findChild<FolderList*>(QStringLiteral("Dir1"));
     auto* logBox = window.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));
@@ -39,14 +41,14 @@ WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programF
     // progress dialog and for the summary box, which ends the measurement. A timer of 0 ms
     // would keep the window's thread busy and take a core from the run.
     std::chrono::steady_clock::time_point start;
+    QEventLoop untilClosed;
     QTimer closer;
     closer.setInterval(1);
     QObject::connect(&closer, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (qobject_cast<QProgressDialog*>(modal) != nullptr && modal->isVisible()) {
+        if (auto* dialog = window.findChild<QProgressDialog*>(); dialog && dialog->isVisible()) {
             result.dialogShown = true;
         }
-        auto* box = qobject_cast<QMessageBox*>(modal);
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
         if (box == nullptr || !box->isVisible()) {
             return;
         }
@@ -61,11 +63,13 @@ WindowRunResult TimeWindowRun(const QString& dataFolder, const QString& programF
         if (box->isVisible()) {
             box->reject();
         }
+        untilClosed.quit();
     });
     closer.start();
     start = std::chrono::steady_clock::now();
+    // The click starts the run and returns; the run ends with the summary box.
     QTest::mouseClick(post, Qt::LeftButton);
-    closer.stop();
+    untilClosed.exec();
     const QString log = logBox->toPlainText();
     result.logLines = log.isEmpty() ? 0 : log.count(u'\n') + 1;
     return result;

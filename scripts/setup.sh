@@ -69,5 +69,8 @@ else
     exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-"${runner[@]}" apt-get update -qq
-"${runner[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Another install on the machine (the package test of another build, say) holds dpkg's lock for
+# a moment: wait for it rather than fail.
+wait_for_lock=(-o DPkg::Lock::Timeout=300)
+"${runner[@]}" apt-get "${wait_for_lock[@]}" update -qq
+"${runner[@]}" apt-get "${wait_for_lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

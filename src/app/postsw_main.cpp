@@ -10,8 +10,12 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString location = Store::DatabaseLocation(programFolder);
-    frmPostSW window(Store::MakeWorkFolder(programFolder),
-                     [location] { return Store::OpenCustomerStore(location); });
+    // The Customers window remembers its size and place among the user's settings.
+    QCoreApplication::setOrganizationName(QStringLiteral("PostSW"));
+    frmPostSW window(
+        Store::MakeWorkFolder(programFolder),
+        [location] { return Store::OpenCustomerStore(location); },
+        [location] { return Store::OpenCustomerQuery(location); });
     window.show();
     return app.exec();
 }

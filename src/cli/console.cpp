@@ -1,5 +1,7 @@
 #include "cli/console_p.h"
 
+#include <QIODevice>
+
 #include "posting/runlog.h"
 #include "textutil/controlchars.h"
 
@@ -12,6 +14,19 @@ void Console::report(const QString& message) const {
 void Console::reportFailure(const Posting::RunLogEntry& entry) const {
     err << TextUtil::EscapeControlChars(entry.name + QStringLiteral(": ") + entry.reason)
         << Qt::endl;
+}
+
+bool Console::outputFailed() const {
+    if (out.status() == QTextStream::Ok) {
+        return false;
+    }
+    if (!outputFailureSaid) {
+        outputFailureSaid = true;
+        const QIODevice* const device = out.device();
+        report(QStringLiteral("cannot write the output: ") +
+               (device != nullptr ? device->errorString() : QStringLiteral("the write failed")));
+    }
+    return true;
 }
 
 }  // namespace Cli

@@ -25,6 +25,11 @@ struct Console {
     void report(const QString& message) const;
     /// The path and reason of a failed notice on stderr, escaped the same way.
     void reportFailure(const Posting::RunLogEntry& entry) const;
+    /// Whether a write to stdout has failed (a full disk, a closed stdout); the first time it
+    /// finds so, it says why on stderr. A broken pipe never gets here: it ends the program.
+    bool outputFailed() const;
+
+    mutable bool outputFailureSaid = false;
 };
 
 }  // namespace Cli

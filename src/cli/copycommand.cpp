@@ -18,7 +18,7 @@ int RunCopy(const Invocation& invocation) {
         return *done;
     }
     const Console& console = invocation.console;
-    const auto from = Store::OpenCustomerStore(parser.arguments()[0]);
+    const auto from = Store::OpenCustomerStore(parser.arguments()[0], Store::Access::Read);
     const auto to = Store::OpenCustomerStore(parser.arguments()[1]);
     bool opened = true;
     for (const auto* store : {from.get(), to.get()}) {

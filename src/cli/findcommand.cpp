@@ -1,8 +1,8 @@
 // postsw-cli find: the customers whose texts hold a search text, as the Customers window's
 // search finds them, newest first.
 #include "cli/commands_p.h"
-#include "cli/exportformats_p.h"
 #include "customer/customerquery.h"
+#include "customer/rowformats.h"
 #include "textutil/controlchars.h"
 
 namespace Cli {
@@ -29,7 +29,7 @@ void TextRow(QString& text, const CustomerRow& row) {
 
 void NoHeader(QString&) {}
 
-constexpr ExportFormat kTextFormat{"text", NoHeader, TextRow};
+constexpr ExportFormat kTextFormat{"text", NoHeader, TextRow, false};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #include "cli/jsonrunoutput_p.h"
 
-#include "cli/jsontext_p.h"
+#include "textutil/jsontext.h"
 
 namespace Cli {
 
@@ -34,12 +34,12 @@ void JsonRunOutput::passOver(const RunLogEntry& entry) {
 void JsonRunOutput::write(const RunLogEntry& entry) {
     line_.clear();
     line_ += u'{';
-    AppendJsonMember(line_, u"path", entry.name);
+    TextUtil::AppendJsonMember(line_, u"path", entry.name);
     line_ += u',';
-    AppendJsonMember(line_, u"outcome", QString(outcomeName(entry.outcome)));
+    TextUtil::AppendJsonMember(line_, u"outcome", QString(outcomeName(entry.outcome)));
     if (entry.outcome == RunLogEntry::Outcome::Failed) {
         line_ += u',';
-        AppendJsonMember(line_, u"reason", entry.reason);
+        TextUtil::AppendJsonMember(line_, u"reason", entry.reason);
     }
     if (entry.notice) {
         for (const auto& [name, value] :
@@ -48,7 +48,7 @@ void JsonRunOutput::write(const RunLogEntry& entry) {
               std::pair{u"Program", &entry.notice->key.program},
               std::pair{u"Name", &entry.notice->name}}) {
             line_ += u',';
-            AppendJsonMember(line_, name, *value);
+            TextUtil::AppendJsonMember(line_, name, *value);
         }
     }
     line_ += u"}\n";

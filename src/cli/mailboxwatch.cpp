@@ -203,7 +203,7 @@ private:
 
 bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
                   const QString& databaseLocation, int rescanSeconds, WatchedStore& store,
-                  const SignalStop& stop) {
+                  const std::function<bool()>& ended) {
     std::unique_ptr<Looks> looks;
     std::unique_ptr<IdleWatch> idle;
     QFileSystemWatcher notifications;
@@ -233,7 +233,7 @@ bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
             return false;
     }
     const auto look = [&] {
-        if (stop.requested() || !store.answers()) {
+        if (ended() || !store.answers()) {
             return;
         }
         const std::unique_ptr<Posting::NoticeSource> source = looks->next();
@@ -250,7 +250,7 @@ bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
     rescan.start(rescanSeconds * 1000);
     QTimer check;
     QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-        if (stop.requested()) {
+        if (ended()) {
             loop.quit();
         } else if (idle && idle->takeChange()) {
             look();
@@ -270,7 +270,7 @@ bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
     };
     QObject::connect(&notifications, &QFileSystemWatcher::directoryChanged, &loop, changed);
     QObject::connect(&notifications, &QFileSystemWatcher::fileChanged, &loop, changed);
-    if (!stop.requested()) {
+    if (!ended()) {
         loop.exec();
     }
     return true;

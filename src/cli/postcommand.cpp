@@ -54,7 +54,7 @@ int RunPost(const Invocation& invocation) {
     if (stop.requested()) {
         return stop.exitStatus();
     }
-    return summary.failures > 0 ? kExitSomeFailed : kExitOk;
+    return summary.failures > 0 || invocation.console.outputFailed() ? kExitSomeFailed : kExitOk;
 }
 
 }  // namespace Cli

@@ -4,6 +4,7 @@
 
 #include "mail/imapaddress.h"
 #include "mail/maildir.h"
+#include "posting/noticelist.h"
 
 namespace Cli {
 
@@ -67,8 +68,10 @@ std::optional<PostingChoices> PostingArguments::read(const CommandParser& parser
         choices.kind = SourceKind::Imap;
     } else if (mailboxes && local.isFile()) {
         choices.kind = SourceKind::Mbox;
-    } else if (!local.isDir() || !local.isReadable()) {
-        console.report(QStringLiteral("cannot list the folder ") + choices.source);
+    } else if (const QString failure = Posting::ListingFailure(choices.source);
+               !failure.isEmpty()) {
+        console.report(
+            QStringLiteral("cannot list the folder %1: %2").arg(choices.source, failure));
         return std::nullopt;
     } else if (mailboxes && Mail::IsMaildir(choices.source)) {
         choices.kind = SourceKind::Maildir;

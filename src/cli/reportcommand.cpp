@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cli/commands_p.h"
-#include "cli/exportformats_p.h"
-#include "cli/jsontext_p.h"
 #include "customer/customerquery.h"
+#include "customer/rowformats.h"
 #include "textutil/controlchars.h"
+#include "textutil/jsontext.h"
 
 namespace Cli {
 namespace {
@@ -72,16 +72,16 @@ QString JsonLines(const QString& groupColumn, const std::vector<ReportRow>& rows
     QString json;
     for (const ReportRow& row : rows) {
         json += u'{';
-        AppendJsonMember(json, groupColumn, row.group);
+        TextUtil::AppendJsonMember(json, groupColumn, row.group);
         const QStringList cells = TotalsCells(row.totals);
         for (qsizetype i = 0; i < cells.size(); ++i) {
             json += u',';
-            AppendJsonString(json, kTotalsColumns[i]);
+            TextUtil::AppendJsonString(json, kTotalsColumns[i]);
             json += u':';
             if (i < 2) {
                 json += cells[i];
             } else {
-                AppendJsonString(json, cells[i]);
+                TextUtil::AppendJsonString(json, cells[i]);
             }
         }
         json += QLatin1String("}\n");

@@ -51,13 +51,14 @@ void RunConsole::advanced(qint64 done, qint64 listed) {
 }
 
 bool RunConsole::stopRequested() {
-    return stop_.requested();
+    // Nobody would learn what a run whose lines cannot be written went on to post.
+    return stop_.requested() || console_.outputFailed();
 }
 
 void RunConsole::finish(const Posting::RunSummary& summary) {
     progress_.clear();
     output_.finish(summary);
-    if (summary.stopped) {
+    if (summary.stopped && stop_.requested()) {
         console_.report(QStringLiteral("stopped by %1; posting %2 again posts the rest")
                             .arg(stop_.signalName(), nouns_.whole));
     }

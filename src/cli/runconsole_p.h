@@ -1,6 +1,7 @@
 // What `post` and `watch` show of a posting run: each committed batch's lines on stdout, sent
 // before the next batch begins; the progress line on stderr between them; and once the run has
-// ended, the summary and the counts. It hands a stop signal on to the run.
+// ended, the summary and the counts. It hands a stop signal on to the run, and stops it as well
+// once stdout cannot be written.
 #pragma once
 
 #include <memory>

@@ -123,13 +123,15 @@ int RunWatch(const Invocation& invocation) {
         MakeRunOutput(invocation.console, chosen->json, false);
     RunConsole console(invocation.console, *output, chosen->show, stop, NounsOf(chosen->kind));
     WatchedStore store(invocation, parser.databaseLocation(), console);
+    // A watch whose lines cannot be written would post on unseen, so it ends as on a signal.
+    const auto ended = [&] { return stop.requested() || invocation.console.outputFailed(); };
     if (chosen->kind != SourceKind::Folder) {
         if (!WatchMailbox(invocation, *chosen, parser.databaseLocation(), *rescanSeconds, store,
-                          stop)) {
+                          ended)) {
             return kExitNothingDone;
         }
         console.finish(store.total());
-        return stop.exitStatus();
+        return stop.requested() ? stop.exitStatus() : kExitSomeFailed;
     }
     FolderWatch watch(chosen->source, *settleMs, *rescanSeconds);
     ArrivalPoster poster(chosen->source, store, watch);
@@ -140,16 +142,16 @@ int RunWatch(const Invocation& invocation) {
     QEventLoop loop;
     QTimer signalCheck;
     QObject::connect(&signalCheck, &QTimer::timeout, &loop, [&] {
-        if (stop.requested()) {
+        if (ended()) {
             loop.quit();
         }
     });
     signalCheck.start(kSignalCheckMs);
-    if (!stop.requested()) {
+    if (!ended()) {
         loop.exec();
     }
     console.finish(store.total());
-    return stop.exitStatus();
+    return stop.requested() ? stop.exitStatus() : kExitSomeFailed;
 }
 
 }  // namespace Cli

@@ -25,6 +25,10 @@ bool WatchedStore::answers() {
     if (!problem.isEmpty() && problem != lastProblem_) {
         invocation_.console.report(problem +
                                    QStringLiteral("; the notices wait until it can be reached"));
+    } else if (problem.isEmpty() && !lastProblem_.isEmpty()) {
+        // So that whoever reads the log can tell that the outage ended.
+        invocation_.console.report(
+            QStringLiteral("the database answers again; the notices that waited are posted"));
     }
     lastProblem_ = problem;
     return problem.isEmpty();

@@ -16,6 +16,11 @@ QString CopySummary::text() const {
 CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
     CopySummary summary;
     int inBatch = 0;
+    auto refuse = [&](const StoreStatus& reason) {
+        if (summary.refused++ == 0) {
+            summary.firstRefusal = reason.describe();
+        }
+    };
     auto commit = [&] {
         const BatchResult committed = to.commitBatch();
         if (!committed.status.ok()) {
@@ -23,6 +28,9 @@ CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
             return false;
         }
         summary.copied += std::count(committed.added.begin(), committed.added.end(), true);
+        for (const auto& refusal : committed.refused) {
+            refuse(refusal.second);
+        }
         inBatch = 0;
         return true;
     };
@@ -41,9 +49,7 @@ CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
                 summary.status = status;
                 return false;
             }
-            if (summary.refused++ == 0) {
-                summary.firstRefusal = status.describe();
-            }
+            refuse(status);
         }
         return inBatch < kRowsPerBatch || commit();
     };

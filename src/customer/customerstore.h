@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -19,8 +20,12 @@ struct BatchResult {
     StoreStatus status;  // on failure none of the batch's rows is in the database
     /// On success, one entry per save of the batch that succeeded, in the order of the saves:
     /// true when it added a row, false when its key was in the table already (or came earlier
-    /// in the same batch).
+    /// in the same batch) or the commit refused it.
     std::vector<bool> added;
+    /// On success, the saves that the commit refused for a reason of their own row (a value its
+    /// column cannot take, a check it fails), by their place in `added`, with the reason. Every
+    /// other save of the batch went in, or not, as it would have alone.
+    std::map<size_t, StoreStatus> refused{};
 };
 
 // Batches: beginBatch groups the saves that follow into one commit. Inside a batch a save may be

@@ -10,12 +10,17 @@ void BatchLog::release(const BatchResult& commit) {
     for (RunLogEntry& entry : pending_) {
         if (entry.outcome == RunLogEntry::Outcome::Saved) {
             const bool added = save < commit.added.size() && commit.added[save];
+            const auto refused = commit.refused.find(save);
             ++save;
             if (!commit.status.ok()) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
                 entry.reason =
                     QStringLiteral("the row was not committed: ") + commit.status.describe();
                 entry.ownFault = false;
+            } else if (refused != commit.refused.end()) {
+                entry.outcome = RunLogEntry::Outcome::Failed;
+                entry.reason = refused->second.describe();
+                entry.ownFault = true;
             } else if (!added || (summary_.dryRun && !addDryRunKey(entry.notice->key))) {
                 entry.outcome = RunLogEntry::Outcome::Duplicate;
             }

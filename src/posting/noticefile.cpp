@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #endif
 
 namespace Posting {
@@ -16,12 +17,21 @@ namespace {
 #ifdef Q_OS_UNIX
 // The common case in three system calls: a read of one byte more than a notice may hold returns
 // the whole of a file that is short enough, since a read of a regular file stops short only at
-// its end. Anything out of the way is left to the careful read, which tells why.
-bool ReadWholeQuickly(const QString& path, QByteArray* bytes) {
+// its end. A file that cannot be opened is told apart here, where the reason is known: gone, or
+// a failure with the reason (a folder that may be listed but not searched lists its notices,
+// yet opens none). Anything else out of the way is left to the careful read, which tells why.
+bool ReadWholeQuickly(const QString& path, NoticeRead* read) {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        if (errno == ENOENT || errno == ENOTDIR) {
+            read->bytes.clear();
+        } else {
+            read->failure = QStringLiteral("cannot read the file: %1")
+                                .arg(QString::fromLocal8Bit(std::strerror(errno)));
+        }
+        return true;
     }
+    QByteArray* const bytes = &read->bytes;
     // Reserved first: growing by resize alone would double the buffer.
     bytes->reserve(kMaxNoticeBytes + 1);
     bytes->resize(kMaxNoticeBytes + 1);
@@ -69,7 +79,7 @@ void ReadCarefully(const QString& path, NoticeRead* read) {
 void ReadNoticeFile(const QString& path, NoticeRead* read) {
     read->failure.clear();
 #ifdef Q_OS_UNIX
-    if (ReadWholeQuickly(path, &read->bytes)) {
+    if (ReadWholeQuickly(path, read)) {
         return;
     }
 #endif

@@ -6,6 +6,11 @@
 #ifdef Q_OS_UNIX
 #include <dirent.h>
 #include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#else
+#include <QFileInfo>
 #endif
 
 #include <algorithm>
@@ -72,6 +77,26 @@ bool ComesBefore(std::string_view a, std::string_view b) {
 }
 
 }  // namespace
+
+QString ListingFailure(const QString& folder) {
+#ifdef Q_OS_UNIX
+    DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
+    if (dir == nullptr) {
+        return QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ::closedir(dir);
+    return QString();
+#else
+    const QFileInfo info(folder);
+    if (!info.exists()) {
+        return QStringLiteral("No such file or directory");
+    }
+    if (!info.isDir()) {
+        return QStringLiteral("Not a directory");
+    }
+    return info.isReadable() ? QString() : QStringLiteral("Permission denied");
+#endif
+}
 
 NoticeList NoticeList::Of(const QString& folder) {
     NoticeList list;

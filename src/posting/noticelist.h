@@ -17,6 +17,10 @@ struct ListedName {
     bool decodable = true;
 };
 
+/// Why `folder` cannot be listed, as the system says it ("Permission denied", "Not a
+/// directory", "No such file or directory"); empty when it can be.
+QString ListingFailure(const QString& folder);
+
 // Every name is held in one buffer of bytes, and the order as offsets into it: a folder of a
 // million notices lists in a few megabytes, where a text object per name took a hundred.
 class NoticeList {

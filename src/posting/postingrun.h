@@ -66,12 +66,10 @@ QString WorkFilePath(const QString& workFolder);
 /// committed, tells the source after each batch what became of its notices, and deletes the
 /// work file in `workFolder` at the end.
 RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
-                       const QString& workFolder, RunLogSink& log,
-                       const PostOptions& options = {});
+                       const QString& workFolder, RunLogSink& log, const PostOptions& options = {});
 
 /// Posts the notice files of `folder` (a FolderSource).
 RunSummary PostFolder(const QString& folder, Customer::CustomerStore& store,
-                      const QString& workFolder, RunLogSink& log,
-                      const PostOptions& options = {});
+                      const QString& workFolder, RunLogSink& log, const PostOptions& options = {});
 
 }  // namespace Posting

@@ -77,41 +77,61 @@ bool HasUniqueKey(sqlite3* db) {
     return false;
 }
 
+// Whether the last call failed for want of the files beside the database that reading takes
+// (its shared memory, a folder to make it in), not for what the file holds.
+bool CannotRead(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+}
+
+// The file as an SQLite URI, with `parameters` after it.
+QByteArray DatabaseUri(const QString& path, const char* parameters) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+               .toString(QUrl::FullyEncoded)
+               .toUtf8() +
+           parameters;
+}
+
 class SqliteStore final : public CustomerStore {
 public:
     ~SqliteStore() override {
         insert_.reset();
+        if (db_ != nullptr && sqlite3_db_readonly(db_, "main") == 0) {
+            emptyTheLog();
+        }
         sqlite3_close(db_);
     }
 
-    bool open(const QString& path, QString* error) {
-        // mode=rw opens an existing file only: the store never creates the database.
-        const QByteArray uri = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                                   .toString(QUrl::FullyEncoded)
-                                   .toUtf8() +
-                               "?mode=rw";
-        if (sqlite3_open_v2(uri.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
-                            nullptr) != SQLITE_OK) {
-            *error = Described(db_, "Error opening database");
+    bool open(const QString& path, Access access, QString* error) {
+        if (access == Access::ReadWrite) {
+            // mode=rw opens an existing file only: the store never creates the database.
+            if (!connect(DatabaseUri(path, "?mode=rw"), SQLITE_OPEN_READWRITE, error)) {
+                return false;
+            }
+            // SQLite opens a file it may not write for reading, and only the first write
+            // would tell.
+            if (sqlite3_db_readonly(db_, "main") == 1) {
+                *error = QStringLiteral("the database %1 is read-only").arg(path);
+                return false;
+            }
+            return proveCustomerTable(error);
+        }
+        if (!connect(DatabaseUri(path, "?mode=ro"), SQLITE_OPEN_READONLY, error)) {
             return false;
         }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        insert_.emplace();
-        if (!insert_->prepare(db_, InsertStatement())) {
-            *error = QStringLiteral("not a customer database: %1")
-                         .arg(Described(db_, "Unable to execute statement"));
+        if (proveCustomerTable(error)) {
+            return true;
+        }
+        // Reading a write-ahead-log database takes its shared-memory file, which a read-only
+        // folder or mount cannot hold. Without a log, or with an empty one, the file alone is
+        // the whole database, so it is read as it stands.
+        if (!CannotRead(db_) || QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
             return false;
         }
-        if (!HasUniqueKey(db_)) {
-            *error = QStringLiteral("not a customer database: table Customer has no unique key");
-            return false;
-        }
-        if (!RegisterSearchFunctions(db_)) {
-            *error = Described(db_, "Unable to register a function");
-            return false;
-        }
-        return true;
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return connect(DatabaseUri(path, "?mode=ro&immutable=1"), SQLITE_OPEN_READONLY, error) &&
+               proveCustomerTable(error);
     }
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
@@ -226,6 +246,51 @@ private:
         }
     }
 
+    bool connect(const QByteArray& uri, int flags, QString* error) {
+        if (sqlite3_open_v2(uri.constData(), &db_, flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+            *error = Described(db_, "Error opening database");
+            return false;
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+        // The last connection to close would take the whole file for itself while it
+        // checkpoints and removes the log, and a reader starting then would be turned away;
+        // a writer empties the log without that lock instead (see emptyTheLog).
+        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        return true;
+    }
+
+    // The insert statement is prepared once here, which also proves that the file is a
+    // customer database.
+    bool proveCustomerTable(QString* error) {
+        insert_.emplace();
+        if (!insert_->prepare(db_, InsertStatement())) {
+            // A file that cannot be read at all says nothing of what it holds.
+            *error = (CannotRead(db_) ? QStringLiteral("cannot read the database: %1")
+                                      : QStringLiteral("not a customer database: %1"))
+                         .arg(Described(db_, "Unable to execute statement"));
+            return false;
+        }
+        if (!HasUniqueKey(db_)) {
+            *error = QStringLiteral("not a customer database: table Customer has no unique key");
+            return false;
+        }
+        if (!RegisterSearchFunctions(db_)) {
+            *error = Described(db_, "Unable to register a function");
+            return false;
+        }
+        return true;
+    }
+
+    // Copies the log into the database file and cuts it to nothing, so that the file holds
+    // every row and the log costs no room; readers go on meanwhile, reading the file. A reader
+    // still on an older snapshot, or another writer, leaves the rest of the log for the next
+    // checkpoint, without a wait: the log is part of the database until then.
+    void emptyTheLog() {
+        sqlite3_busy_timeout(db_, 0);
+        sqlite3_wal_checkpoint_v2(db_, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+
     StoreStatus execute(const char* statement) {
         return sqlite3_exec(db_, statement, nullptr, nullptr, nullptr) == SQLITE_OK
                    ? StoreStatus::success()
@@ -300,7 +365,7 @@ QString MakeDatabaseCommand(const QString& path) {
 
 }  // namespace
 
-std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path) {
+std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path, Access access) {
     if (!QFileInfo(path).isFile()) {
         return std::make_unique<NotOpenStore>(
             QStringLiteral("no database file %1; make one with: %2")
@@ -308,7 +373,7 @@ std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path) {
     }
     auto store = std::make_unique<SqliteStore>();
     QString reason;
-    if (!store->open(path, &reason)) {
+    if (!store->open(path, access, &reason)) {
         return std::make_unique<NotOpenStore>(reason);
     }
     return store;

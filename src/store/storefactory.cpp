@@ -8,8 +8,9 @@
 
 namespace Store {
 
-std::unique_ptr<Customer::CustomerStore> OpenCustomerStore(const QString& location) {
-    return IsServerLocation(location) ? OpenPostgresStore(location) : OpenSqliteStore(location);
+std::unique_ptr<Customer::CustomerStore> OpenCustomerStore(const QString& location, Access access) {
+    return IsServerLocation(location) ? OpenPostgresStore(location)
+                                      : OpenSqliteStore(location, access);
 }
 
 std::unique_ptr<Customer::CustomerQuery> OpenCustomerQuery(const QString& location) {

@@ -9,8 +9,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopedValueRollback>
 #include <QSignalBlocker>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -25,9 +25,10 @@
 #include "ui/folderlist_p.h"
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
-#include "ui/logboxsink_p.h"
+#include "ui/frmcustomers_p.h"
 #include "ui/programicon_p.h"
 #include "ui/runwatcher_p.h"
+#include "ui/summarybox_p.h"
 #include "ui/twips_p.h"
 
 namespace {
@@ -37,8 +38,12 @@ const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
 
 }  // namespace
 
-frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* parent)
-    : QWidget(parent), workFolder_(workFolder), openStore_(std::move(openStore)) {
+frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QueryOpener openQuery,
+                     QWidget* parent)
+    : QWidget(parent),
+      workFolder_(workFolder),
+      openStore_(std::move(openStore)),
+      openQuery_(std::move(openQuery)) {
     setWindowTitle(QStringLiteral("Post Shareware Registration Information to Database"));
     setWindowIcon(QIcon(ProgramIcon()));
     setPalette(FormPalette());
@@ -74,9 +79,14 @@ frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* 
     lblErrors->setTabChangesFocus(true);
     lblErrors->setAccessibleName(QStringLiteral("Run log"));
 
-    for (QWidget* control : {static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(Dir1),
-                             static_cast<QWidget*>(Drive1), static_cast<QWidget*>(cmdParse),
-                             static_cast<QWidget*>(lblErrors)}) {
+    cmdCustomers = new QPushButton(QStringLiteral("&Customers"), this);
+    cmdCustomers->setObjectName(QStringLiteral("cmdCustomers"));
+    cmdCustomers->setGeometry(TwipsRect(6285, 360, 1530, 375));
+
+    for (QWidget* control :
+         {static_cast<QWidget*>(cmdAbout), static_cast<QWidget*>(Dir1),
+          static_cast<QWidget*>(Drive1), static_cast<QWidget*>(cmdParse),
+          static_cast<QWidget*>(lblErrors), static_cast<QWidget*>(cmdCustomers)}) {
         FocusMark::Attach(control);
     }
 
@@ -84,11 +94,13 @@ frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QWidget* 
     setTabOrder(Drive1, Dir1);
     setTabOrder(Dir1, cmdAbout);
     setTabOrder(cmdAbout, lblErrors);
+    setTabOrder(lblErrors, cmdCustomers);
     cmdParse->setFocus();
 
     connect(Drive1, &DriveList::driveChanged, this, &frmPostSW::Drive1_Change);
     connect(cmdParse, &QPushButton::clicked, this, &frmPostSW::cmdParse_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmPostSW::cmdAbout_Click);
+    connect(cmdCustomers, &QPushButton::clicked, this, &frmPostSW::cmdCustomers_Click);
 
     // The restored rectangle; its size is taken as the client area's, since the frame that the
     // window manager adds is not known before the window is shown.
@@ -118,8 +130,9 @@ void frmPostSW::closeEvent(QCloseEvent* event) {
 }
 
 void frmPostSW::Form_Load() {
-    // Nothing here may stop the window from opening, so every failure is passed over silently.
-    store_ = openStore_();
+    // Nothing here may stop the window from opening, so every failure is passed over silently;
+    // nor may a server that does not answer, so the store is opened off the window's thread.
+    store_ = QtConcurrent::run(openStore_);
 
     {
         // The change handler would tell the user about a drive that cannot be read; the load
@@ -193,45 +206,41 @@ void frmPostSW::cmdParse_Click() {
                                  .arg(QDir::toNativeSeparators(folder)));
         return;
     }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    // A database that was made or mended since the last try is taken up now.
-    if (!store_->openStatus().ok()) {
-        store_ = openStore_();
-    }
-    lblErrors->clear();
-    Posting::RunSummary summary;
-    QStringList failures;
-    {
-        const RunInputs inputs(*this);
-        LogBoxSink log(lblErrors);
-        RunWatcher watcher(this, log);
-        const QScopedValueRollback<RunWatcher*> running(run_, &watcher);
-        summary = watcher.watch([&](Posting::RunLogSink& sink, Posting::RunProgress& progress) {
+    inputs_ = std::make_unique<RunInputs>(*this);
+    run_ = std::make_unique<RunWatcher>(
+        this, lblErrors, folder, std::move(store_), openStore_,
+        [folder, workFolder = workFolder_](Customer::CustomerStore& store, Posting::RunLogSink& log,
+                                           Posting::RunProgress& progress) {
             // A Maildir's messages are its notices.
             if (Mail::IsMaildir(folder)) {
                 Mail::MaildirSource messages(folder);
-                return Posting::PostNotices(messages, *store_, workFolder_, sink,
+                return Posting::PostNotices(messages, store, workFolder, log,
                                             {.progress = &progress});
             }
-            return Posting::PostFolder(folder, *store_, workFolder_, sink, {.progress = &progress});
+            return Posting::PostFolder(folder, store, workFolder, log, {.progress = &progress});
         });
-        failures = log.failures();
+    // Queued, so that the watcher is never ended inside its dialog's own signal.
+    connect(run_.get(), &RunWatcher::finished, this, &frmPostSW::RunEnded, Qt::QueuedConnection);
+}
+
+void frmPostSW::RunEnded() {
+    store_ = run_->takeStore();
+    const RunOutcome outcome = run_->outcome();
+    run_.reset();
+    inputs_.reset();
+    // An open Customers window shows the new rows, keeping its search and order.
+    if (frmCustomers* customers = frmCustomers::shown()) {
+        customers->refresh();
     }
-    QApplication::restoreOverrideCursor();
     if (std::exchange(closeAfterRun_, false)) {
         close();
         return;
     }
-    QMessageBox box(QMessageBox::Information, QStringLiteral("PROCESSING COMPLETE"), summary.text(),
-                    QMessageBox::Ok, this);
-    if (!failures.isEmpty()) {
-        const Customer::StoreStatus opened = store_->openStatus();
-        if (!opened.ok()) {
-            failures.prepend(opened.describe());
-        }
-        box.setDetailedText(failures.join(u'\n'));
-    }
-    box.exec();
+    ShowSummaryBox(this, outcome);
+}
+
+void frmPostSW::cmdCustomers_Click() {
+    frmCustomers::showCustomers(openQuery_);
 }
 
 void frmPostSW::cmdAbout_Click() {

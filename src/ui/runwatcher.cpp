@@ -1,15 +1,16 @@
 #include "ui/runwatcher_p.h"
 
 #include <QApplication>
-#include <QEventLoop>
+#include <QDir>
+#include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <atomic>
 #include <climits>
 #include <mutex>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "ui/logboxsink_p.h"
@@ -85,62 +86,115 @@ private:
     std::atomic<bool> stop_{false};
 };
 
-RunWatcher::RunWatcher(QWidget* window, LogBoxSink& log)
-    : dialog_(QStringLiteral("Posting notices..."), QStringLiteral("Cancel"), 0, 0, window),
-      log_(log),
-      relay_(std::make_unique<Relay>(&dialog_, [this] { takeEntries(); })) {
+RunWatcher::RunWatcher(QWidget* window, QPlainTextEdit* logBox, const QString& folder,
+                       QFuture<StorePtr> store, StoreOpener reopen, Run run)
+    : folder_(QDir::toNativeSeparators(folder)),
+      run_(std::move(run)),
+      dialog_(QStringLiteral("Opening the customer database...\n") + folder_,
+              QStringLiteral("Cancel"), 0, 0, window),
+      relay_(std::make_unique<Relay>(this, [this] { takeEntries(); })) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    logBox->clear();
+    log_ = std::make_unique<LogBoxSink>(logBox);
+
+    // Not modal: a dialog that blocks the window would keep the window manager's close from it.
+    // The window's inputs take none during the run anyway.
     dialog_.setWindowTitle(window->windowTitle());
-    dialog_.setWindowModality(Qt::WindowModal);
     dialog_.setMinimumDuration(kDialogAfterMs);
     auto* bar = new QProgressBar(&dialog_);
     bar->setFormat(QStringLiteral("%v of %m"));
     dialog_.setBar(bar);
-    QObject::connect(&dialog_, &QProgressDialog::canceled, [this] { requestStop(); });
+    connect(&dialog_, &QProgressDialog::canceled, this, &RunWatcher::requestStop);
+    // The dialog counts the time to its showing from its first value.
+    dialog_.setValue(0);
+    shows_.setInterval(kShowIntervalMs);
+    connect(&shows_, &QTimer::timeout, this, &RunWatcher::show);
+    shows_.start();
+
+    connect(&opening_, &QFutureWatcher<StorePtr>::finished, this,
+            [this] { storeReady(opening_.future().takeResult()); });
+    connect(&posting_, &QFutureWatcher<Posted>::finished, this, &RunWatcher::posted);
+    if (!store.isFinished()) {
+        opening_.setFuture(std::move(store));  // this run's try
+        return;
+    }
+    StorePtr ready = store.takeResult();
+    if (ready->openStatus().ok()) {
+        storeReady(std::move(ready));
+        return;
+    }
+    // A database that was made or mended since the last try is taken up now.
+    opening_.setFuture(QtConcurrent::run(std::move(reopen)));
 }
 
 RunWatcher::~RunWatcher() {
+    if (postingStarted_ && !ended_) {
+        relay_->requestStop();
+        posting_.waitForFinished();
+    }
     if (busyCursor_) {
         QApplication::restoreOverrideCursor();
     }
 }
 
-Posting::RunSummary RunWatcher::watch(const Run& run) {
-    // The dialog counts the time to its showing from its first value.
-    dialog_.setValue(0);
-    QEventLoop loop;
-    QTimer shows;
-    shows.setInterval(kShowIntervalMs);
-    QObject::connect(&shows, &QTimer::timeout, [this] { show(); });
-    shows.start();
-    Posting::RunSummary summary;
-    std::thread runner([&] {
-        summary = run(*relay_, *relay_);
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    // The loop also ends when the program is told to quit: the run then stops as if cancelled.
-    requestStop();
-    runner.join();
-    for (const Posting::RunLogEntry& entry : relay_->takeRest()) {
-        log_.append(entry);
-    }
-    return summary;
-}
-
 void RunWatcher::requestStop() {
     relay_->requestStop();
+    if (!ended_ && !postingStarted_) {
+        // Still waiting for the store: nothing to commit, so the run ends now and the opening
+        // goes on for the next run.
+        disconnect(&opening_, nullptr, this, nullptr);
+        outcome_.summary.stopped = true;
+        store_ = opening_.future();
+        finish();
+    }
+}
+
+void RunWatcher::storeReady(StorePtr store) {
+    postingStarted_ = true;
+    dialog_.setLabelText(QStringLiteral("Posting notices...\n") + folder_);
+    posting_.setFuture(QtConcurrent::run([this, store = std::move(store)]() mutable {
+        Posted posted{run_(*store, *relay_, *relay_), nullptr};
+        posted.store = std::move(store);
+        return posted;
+    }));
+}
+
+void RunWatcher::posted() {
+    Posted posted = posting_.future().takeResult();
+    outcome_.summary = posted.summary;
+    outcome_.store = posted.store->openStatus();
+    store_ = QtFuture::makeReadyFuture(std::move(posted.store));
+    for (const Posting::RunLogEntry& entry : relay_->takeRest()) {
+        log_->append(entry);
+    }
+    finish();
+}
+
+void RunWatcher::finish() {
+    ended_ = true;
+    shows_.stop();
+    outcome_.failures = log_->failures();
+    log_.reset();
+    dialog_.reset();
+    dialog_.hide();
+    QApplication::restoreOverrideCursor();
+    busyCursor_ = false;
+    emit finished();
 }
 
 void RunWatcher::takeEntries() {
-    for (const Posting::RunLogEntry& entry : relay_->take()) {
-        log_.append(entry);
+    if (log_ == nullptr) {
+        return;  // a handover that came after the run's end, which took every entry
     }
-    log_.insertWaiting();
+    for (const Posting::RunLogEntry& entry : relay_->take()) {
+        log_->append(entry);
+    }
+    log_->insertWaiting();
 }
 
 void RunWatcher::show() {
     takeEntries();
-    log_.show();
+    log_->show();
     dialog_.setMaximum(DialogCount(relay_->listed()));
     // A value of 0 would start the dialog's clock again.
     if (const qint64 done = relay_->done(); done > 0) {
@@ -148,8 +202,7 @@ void RunWatcher::show() {
     }
     // The hourglass says that nothing can be clicked; once the dialog offers Cancel, the
     // pointer says that the program works on and still listens.
-    if (!busyCursor_ && dialog_.isVisible()) {
-        QApplication::setOverrideCursor(Qt::BusyCursor);
-        busyCursor_ = true;
+    if (dialog_.isVisible() && QApplication::overrideCursor()->shape() == Qt::WaitCursor) {
+        QApplication::changeOverrideCursor(Qt::BusyCursor);
     }
 }

@@ -110,7 +110,8 @@ private slots:
         QTest::newRow("unknown command")
             << QStringList{"list", "x"} << "unknown command list" << top;
         QTest::newRow("folder missing")
-            << QStringList{"post", "/no/such/folder"} << "cannot list the folder" << QString();
+            << QStringList{"post", "/no/such/folder"}
+            << "cannot list the folder /no/such/folder: No such file or directory" << QString();
         QTest::newRow("unknown option")
             << QStringList{"makedb", "--force", "x.mdb"} << "Unknown option 'force'"
             << "Usage: postsw-cli makedb [options] [LOCATION]";
@@ -127,6 +128,9 @@ private slots:
         QTest::newRow("unknown format")
             << QStringList{"export", "--format", "xml"} << "unknown format xml"
             << "Usage: postsw-cli export [options]";
+        QTest::newRow("byte-order mark on JSON")
+            << QStringList{"export", "--format", "json", "--bom"} << "--bom is for --format csv"
+            << "Usage: postsw-cli export [options]";
         const QString watch = QStringLiteral("Usage: postsw-cli watch [options] SOURCE");
         QTest::newRow("quiet and progress") << QStringList{"post", "x", "--quiet", "--progress"}
                                             << "--quiet and --progress exclude each other" << post;
@@ -135,7 +139,8 @@ private slots:
         QTest::newRow("rescan not a number") << QStringList{"watch", "--rescan", "soon", "x"}
                                              << "--rescan needs a whole number above 0" << watch;
         QTest::newRow("watch folder missing")
-            << QStringList{"watch", "/no/such/folder"} << "cannot list the folder" << QString();
+            << QStringList{"watch", "/no/such/folder"}
+            << "cannot list the folder /no/such/folder: No such file or directory" << QString();
     }
     void usageErrors() {
         QFETCH(QStringList, args);

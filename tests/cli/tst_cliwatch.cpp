@@ -21,6 +21,8 @@ using TestSupport::WriteFile;
 
 namespace {
 
+const QString kAnswersAgain = QStringLiteral("the database answers again");
+
 QString Parsed(const QString& path) {
     return "Parsed " + path + " ! ! !\n";
 }
@@ -192,6 +194,29 @@ private slots:
         QVERIFY(watch.err().endsWith("1 files: 0 saved, 0 duplicate, 1 failed, 0 not a notice\n"));
     }
 
+    // A database file that is not there when the watch starts: the watch says so once, the
+    // arrivals wait, and once the file is made it says once that the database answers again
+    // and posts them.
+    void aDatabaseMadeLaterIsTakenUp() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        ProgramFolder notices;
+        const QString database = cli.folder().databasePath();
+        const QString first = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", "--rescan", "1", notices.path()}));
+        QVERIFY(watch.waitForErr("the notices wait until it can be reached"));
+        const QString second = WriteFile(notices.path(), "b.plx", Notice().withId("B").bytes());
+        QCOMPARE(cli.run({"makedb", database}).exitCode, 0);
+        QVERIFY(watch.waitForErr(kAnswersAgain));
+        QVERIFY(watch.waitForOut(Parsed(second)));
+        QVERIFY(watch.out().contains(Parsed(first)));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.err().count("the notices wait until it can be reached"), 1);
+        QCOMPARE(watch.err().count(kAnswersAgain), 1);
+        QVERIFY(!watch.out().contains("ERROR"));
+    }
+
 #ifdef POSTSW_HAVE_PG_TEST_SERVER
     // The store stays open between arrivals; while the server is away the arrivals wait, and
     // once it is back they are posted, none of them failed.
@@ -217,8 +242,11 @@ private slots:
         QVERIFY(watch.waitForErr("the notices wait until it can be reached"));
         QVERIFY2(server.restart(&error), qPrintable(error));
         QVERIFY(watch.waitForOut(Parsed(second) + Summary(1, 2)));
+        QVERIFY(watch.waitForErr(kAnswersAgain));
         QVERIFY(watch.stop(SIGTERM));
         QCOMPARE(watch.exitCode(), 143);
+        QCOMPARE(watch.err().count("the notices wait until it can be reached"), 1);
+        QCOMPARE(watch.err().count(kAnswersAgain), 1);
         QCOMPARE(watch.out().count(Parsed(second)), 1);
         QVERIFY(!watch.out().contains("ERROR"));
         QCOMPARE(server.query("watched", "SELECT count(*) FROM \"Customer\""), "2");

@@ -17,6 +17,7 @@
 #include "store/storefactory.h"
 #include "support/cliprogram.h"
 #include "support/customerdatabases.h"
+#include "support/storerows.h"
 
 using namespace Customer;
 using TestSupport::CliProgram;
@@ -47,8 +48,8 @@ CustomerRow Row(const QString& registrationId) {
 }
 
 // Rows that try the CSV rules: quotes, commas and line breaks inside values, every start that a
-// spreadsheet takes for a formula, amounts of every width. Posted in this order, which is not
-// the order of their keys.
+// spreadsheet takes for a formula, with or without spaces before it, amounts of every width. Posted
+// in this order, which is not the order of their keys.
 std::vector<CustomerRow> CraftedRows() {
     CustomerRow quoting = Row(QStringLiteral("R9"));
     Set(quoting, "Name", QStringLiteral("Ann \"Nan\" O'Hara, Jr."));
@@ -75,6 +76,8 @@ std::vector<CustomerRow> CraftedRows() {
 
     CustomerRow extremes = Row(QStringLiteral("R5"));
     Set(extremes, "Name", QString());
+    Set(extremes, "Address1", QStringLiteral("   "));
+    Set(extremes, "Address2", QStringLiteral("   +1 555 1234"));
     Set(extremes, "Number_copies", qint16(32767));
     Set(extremes, "Fee", Currency{std::numeric_limits<qint64>::max()});
     Set(extremes, "Handling", Currency{std::numeric_limits<qint64>::min()});
@@ -88,22 +91,23 @@ QList<QStringList> CraftedCsvCells() {
          "a lone\rcarriage return", "tab\tinside, \"quoted\"", "Ünïcödé 東京 😀", "", "", "TAVIK",
          "R9", "1", "0.1234", "-0.0001"},
         {"'=HYPERLINK(\"http://x\",\"y\")", "'+1", "'-2+3", "'@SUM(A1:A9)", "'\tTab first",
-         "'\rCR first", " =blank first", "555=1234", "", "TAVIK", "R1", "-32768", "0.00", "0.001"},
-        {"", "", "", "", "", "", "", "", "", "TAVIK", "R5", "32767", "922337203685477.5807",
-         "-922337203685477.5808"},
+         "'\rCR first", "' =blank first", "555=1234", "", "TAVIK", "R1", "-32768", "0.00", "0.001"},
+        {"", "", "", "   ", "'   +1 555 1234", "", "", "", "", "TAVIK", "R5", "32767",
+         "922337203685477.5807", "-922337203685477.5808"},
     };
 }
 
-// The CSV file as Python's csv module reads it: a list of rows of cells, or nothing when Python
-// fails or the reader does.
-std::optional<QList<QStringList>> ReadCsvWithPython(const QString& path) {
+// The CSV file as Python's csv module reads it in `encoding`: a list of rows of cells, or nothing
+// when Python fails or the reader does.
+std::optional<QList<QStringList>> ReadCsvWithPython(const QString& path,
+                                                    const QString& encoding = "utf-8") {
     QProcess python;
     python.start(QStringLiteral("python3"),
                  {QStringLiteral("-c"),
                   QStringLiteral("import csv, json, sys\n"
-                                 "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+                                 "with open(sys.argv[1], newline='', encoding=sys.argv[2]) as f:\n"
                                  "    print(json.dumps(list(csv.reader(f, strict=True))))\n"),
-                  path});
+                  path, encoding});
     if (!python.waitForFinished(120000) || python.exitCode() != 0) {
         qWarning("python3: %s", python.readAllStandardError().constData());
         return std::nullopt;
@@ -289,6 +293,23 @@ private slots:
         QCOMPARE(FilesIn(cli.folder().path()), before);
     }
 
+    // --bom starts the CSV with UTF-8's byte-order mark, for the spreadsheets that need one to
+    // see UTF-8, and a CSV reader that expects one reads the same rows.
+    void byteOrderMark() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(!newDatabase(kSqlite, cli, CraftedRows()).isEmpty());
+        const QString plain = cli.folder().path() + QStringLiteral("/plain.csv");
+        const QString marked = cli.folder().path() + QStringLiteral("/marked.csv");
+        QCOMPARE(cli.run({"export", "--output", plain}).exitCode, 0);
+        QCOMPARE(cli.run({"export", "--bom", "--output", marked}).exitCode, 0);
+        QCOMPARE(ReadFile(marked), "\xEF\xBB\xBF" + ReadFile(plain));
+        const std::optional<QList<QStringList>> rows = ReadCsvWithPython(marked, "utf-8-sig");
+        QVERIFY(rows);
+        QCOMPARE(rows->front(), kHeader);
+        QCOMPARE(rows->mid(1), CraftedCsvCells());
+    }
+
     // A file that is there is replaced when --output names it, with the whole export.
     void outputReplacesTheFileWhole() {
         CliProgram cli;
@@ -311,17 +332,7 @@ private slots:
         const QString database = newDatabase(kSqlite, cli, {});
         QVERIFY(!database.isEmpty());
         constexpr int kRows = 100000;
-        QProcess shell;
-        shell.start(
-            QStringLiteral("sqlite3"),
-            {database,
-             QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM "
-                            "n WHERE i < %1) INSERT INTO Customer (Name, Registration_ID, "
-                            "Number_copies, Fee, Handling) SELECT 'N, ' || i, printf('R%06d', "
-                            "%1 - i), i % 100, i * 10000 + 1234, i % 100 * 100 FROM n")
-                 .arg(kRows)});
-        QVERIFY(shell.waitForFinished(120000));
-        QVERIFY2(shell.exitCode() == 0, shell.readAllStandardError().constData());
+        QVERIFY(TestSupport::InsertNumberedRows(database, kRows));
 
         const QString csv = cli.folder().path() + QStringLiteral("/all.csv");
         QCOMPARE(cli.run({"export", "--output", csv}).exitCode, 0);

@@ -3,7 +3,6 @@
 // ordinary user with a home of the test's own, and purged, which leaves the user's data.
 // It installs a package, so it runs as root only (as CI does); it is skipped elsewhere.
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
@@ -87,6 +86,23 @@ private slots:
         if (lock_.isLocked() && IsInstalled()) {
             QVERIFY(purge());
         }
+    }
+
+    void filesAreWhereDebianLooks_data() {
+        QTest::addColumn<QString>("path");
+        for (const char* path :
+             {"/usr/bin/postsw", "/usr/bin/postsw-cli", "/usr/share/man/man1/postsw.1.gz",
+              "/usr/share/man/man1/postsw-cli.1.gz",
+              "/usr/share/bash-completion/completions/postsw-cli",
+              "/usr/share/icons/hicolor/scalable/apps/postsw.svg",
+              "/usr/share/icons/hicolor/256x256/apps/postsw.png", "/usr/share/doc/postsw/copyright",
+              "/usr/share/doc/postsw/README.md"}) {
+            QTest::newRow(path) << QString::fromLatin1(path);
+        }
+    }
+    void filesAreWhereDebianLooks() {
+        QFETCH(QString, path);
+        QVERIFY(QFileInfo(path).isFile());
     }
 
     void checkersFindNoFault_data() {

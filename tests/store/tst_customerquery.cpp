@@ -12,11 +12,13 @@
 #include "customer/customerquery.h"
 #include "store/storefactory.h"
 #include "support/customerdatabases.h"
+#include "support/customerreference.h"
 #include "support/programfolder.h"
 #include "support/sqlfile.h"
 #include "support/storerows.h"
 
 using namespace Customer;
+using TestSupport::Described;
 using TestSupport::kPostgres;
 using TestSupport::kSqlite;
 
@@ -64,57 +66,11 @@ std::vector<CustomerRow> Rows() {
     return rows;
 }
 
-struct Listed {
-    CustomerRow row;
-    qint64 place;  // 0-based place in the order of posting
-};
-
-bool Holds(const CustomerRow& row, const QString& search) {
-    const QString folded = search.toCaseFolded();
-    return std::any_of(kSearchedFields.begin(), kSearchedFields.end(), [&](size_t field) {
-        return WithoutLeadingBlanks(std::get<QString>(row[field]))
-            .toString()
-            .toCaseFolded()
-            .contains(folded);
-    });
-}
-
-bool Before(const FieldValue& a, const FieldValue& b) {
-    if (const auto* text = std::get_if<QString>(&a)) {
-        return *text < std::get<QString>(b);
-    }
-    if (const auto* copies = std::get_if<qint16>(&a)) {
-        return *copies < std::get<qint16>(b);
-    }
-    return std::get<Currency>(a).tenThousandths < std::get<Currency>(b).tenThousandths;
-}
-
-// What the view must show, worked out from the rows alone.
-std::vector<Listed> Expected(const CustomerView& view) {
-    std::vector<Listed> listed;
-    const std::vector<CustomerRow> rows = Rows();
-    for (size_t i = 0; i < rows.size(); ++i) {
-        if (Holds(rows[i], view.search)) {
-            listed.push_back({rows[i], qint64(i)});
-        }
-    }
-    std::stable_sort(listed.begin(), listed.end(), [&](const Listed& a, const Listed& b) {
-        if (view.sortField >= 0) {
-            const FieldValue x = SortValue(a.row, view.sortField);
-            const FieldValue y = SortValue(b.row, view.sortField);
-            if (Before(x, y) || Before(y, x)) {
-                return Before(x, y) != view.descending;
-            }
-        }
-        return (a.place < b.place) != view.descending;
-    });
-    return listed;
-}
-
-QStringList Ids(const std::vector<Listed>& rows) {
+QStringList ExpectedIds(const CustomerView& view) {
     QStringList ids;
-    for (const Listed& listed : rows) {
-        ids << std::get<QString>(listed.row[size_t(Field("Registration_ID"))]).trimmed();
+    const std::vector<CustomerRow> rows = Rows();
+    for (const size_t place : TestSupport::ExpectedPlaces(rows, view)) {
+        ids << TestSupport::IdOf(rows[place]);
     }
     return ids;
 }
@@ -122,31 +78,13 @@ QStringList Ids(const std::vector<Listed>& rows) {
 QStringList Ids(const std::vector<ListedCustomer>& rows) {
     QStringList ids;
     for (const ListedCustomer& listed : rows) {
-        ids << std::get<QString>(listed.row[size_t(Field("Registration_ID"))]).trimmed();
+        ids << TestSupport::IdOf(listed.row);
     }
     return ids;
 }
 
 CustomerTotals ExpectedTotals(const QString& search) {
-    CustomerTotals totals;
-    for (const CustomerRow& row : Rows()) {
-        if (Holds(row, search)) {
-            ++totals.customers;
-            totals.copies += std::get<qint16>(row[size_t(Field("Number_copies"))]);
-            totals.fee.tenThousandths +=
-                std::get<Currency>(row[size_t(Field("Fee"))]).tenThousandths;
-            totals.handling.tenThousandths +=
-                std::get<Currency>(row[size_t(Field("Handling"))]).tenThousandths;
-        }
-    }
-    return totals;
-}
-
-QString Described(const CustomerTotals& totals) {
-    return QStringLiteral("%1 customers, %2 copies, fee %3, handling %4")
-        .arg(totals.customers)
-        .arg(totals.copies)
-        .arg(QLatin1String(DecimalText(totals.fee)), QLatin1String(DecimalText(totals.handling)));
+    return TestSupport::ExpectedTotals(Rows(), search);
 }
 
 // Searches that find one row, several, all or none.
@@ -229,7 +167,7 @@ private slots:
         const auto query = open(engine);
         QVERIFY(query);
         const CustomerView view{search, sortField, descending};
-        const QStringList expected = Ids(Expected(view));
+        const QStringList expected = ExpectedIds(view);
         constexpr int kPage = 3;
 
         QStringList forwards;

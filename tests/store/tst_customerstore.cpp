@@ -37,6 +37,42 @@ CustomerRow Row(const QString& registrationId, const QString& name = QStringLite
     return row;
 }
 
+// What became of each of `rows`, saved in one batch that `end` (the commit or the trial commit)
+// ends: "added", "taken" or "refused", whether the engine tells it at the save or at the commit;
+// nothing, with a warning, when the batch failed.
+QStringList BatchOutcomes(CustomerStore& store, const std::vector<CustomerRow>& rows,
+                          BatchResult (CustomerStore::*end)()) {
+    if (!store.beginBatch().ok()) {
+        return {};
+    }
+    QStringList outcomes;
+    std::vector<qsizetype> held;  // the outcomes that wait for the commit, in the order of saves
+    for (const CustomerRow& row : rows) {
+        const StoreStatus saved = store.saveRow(row);
+        if (saved.ok()) {
+            held.push_back(outcomes.size());
+        } else if (!saved.isRowLevel()) {
+            qWarning("%s", qPrintable(saved.describe()));
+            store.rollbackBatch();
+            return {};
+        }
+        outcomes << (saved.ok()               ? QString()
+                     : saved.isDuplicateKey() ? QStringLiteral("taken")
+                                              : QStringLiteral("refused"));
+    }
+    const BatchResult ended = (store.*end)();
+    if (!ended.status.ok() || ended.added.size() != held.size()) {
+        qWarning("%s", qPrintable(ended.status.describe()));
+        return {};
+    }
+    for (size_t save = 0; save < held.size(); ++save) {
+        outcomes[held[save]] = ended.refused.count(save) > 0 ? QStringLiteral("refused")
+                               : ended.added[save]           ? QStringLiteral("added")
+                                                             : QStringLiteral("taken");
+    }
+    return outcomes;
+}
+
 }  // namespace
 
 // Where one engine keeps its customers for a test: a new location per case.
@@ -421,6 +457,48 @@ private slots:
             read << std::get<QString>(row[size_t(FieldIndex(u"Registration_ID"))]);
         }
         QCOMPARE(read, posted);
+    }
+
+    // A row that the table refuses (here a check of a table that its owner made stricter)
+    // fails alone, with the engine's reason; the rest of its batch goes in as it would alone,
+    // in a trial commit as in a commit.
+    void aRowTheTableRefusesFailsAlone_data() {
+        QTest::addColumn<QString>("engine");
+        QTest::addColumn<QString>("stricter");
+        for (const QString& engine : Engines()) {
+            QTest::newRow(qPrintable(engine))
+                << engine
+                << (engine == kSqlite
+                        ? QStringLiteral("CREATE TRIGGER short_names BEFORE INSERT ON Customer "
+                                         "WHEN length(NEW.Name) > 40 BEGIN SELECT RAISE(ABORT, "
+                                         "'the name is too long'); END")
+                        : QStringLiteral("ALTER TABLE \"Customer\" ADD CONSTRAINT "
+                                         "short_names CHECK (length(\"Name\") <= 40)"));
+        }
+    }
+    void aRowTheTableRefusesFailsAlone() {
+        QFETCH(QString, engine);
+        QFETCH(QString, stricter);
+        const QString location = customerLocation(engine);
+        QVERIFY(!location.isEmpty());
+        QVERIFY(execute(engine, location, {stricter}));
+        const auto store = OpenStore(location);
+        QVERIFY(store);
+        QVERIFY(store->saveRow(Row("before")).ok());
+        const QString longName(41, u'x');
+        const std::vector<CustomerRow> rows{Row("A1"), Row("A2", longName), Row("before"),
+                                            Row("A3"), Row("A4", longName)};
+        const QStringList expected{"added", "refused", "taken", "added", "refused"};
+        QCOMPARE(BatchOutcomes(*store, rows, &CustomerStore::trialCommit), expected);
+        QCOMPARE(store->rowCount(), 1);
+        QCOMPARE(BatchOutcomes(*store, rows, &CustomerStore::commitBatch), expected);
+        QCOMPARE(TestSupport::RegistrationIds(*store), (QStringList{"before", "A1", "A3"}));
+        // Outside a batch the refusal comes with the save, with its reason.
+        const StoreStatus alone = store->saveRow(Row("A5", longName));
+        QCOMPARE(alone.error, StoreError::RowRefused);
+        QVERIFY2(alone.message.contains(QStringLiteral("short_names")) ||
+                     alone.message.contains(QStringLiteral("too long")),
+                 qPrintable(alone.message));
     }
 
     // The file keeps a NUL character in a value; the server cannot, and refuses that row alone.

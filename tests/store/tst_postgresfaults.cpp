@@ -389,6 +389,142 @@ private slots:
         QCOMPARE(rows(database), 700);
     }
 
+    // One row that the server refuses for its own sake (a character that the database's
+    // encoding lacks, a name longer than a hand-made column takes) fails its own notice alone:
+    // every other notice of its batch is saved as if it were alone, the next run posts nothing
+    // new, and a copy passes over that row alone.
+    void aRefusedRowSpoilsOnlyItsOwnNotice_data() {
+        QTest::addColumn<QString>("encoding");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a LATIN1 database")
+            << "LATIN1" << QString() << QByteArray("  Ann \xe2\x82\xac")
+            << "has no equivalent in encoding \"LATIN1\" (SQLSTATE 22P05)";
+        QTest::newRow("a varchar(40) column")
+            << "UTF8"
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Name\" TYPE varchar(40)"
+            << QByteArray("  ") + QByteArray(41, 'x')
+            << "value too long for type character varying(40) (SQLSTATE 22001)";
+    }
+    void aRefusedRowSpoilsOnlyItsOwnNotice() {
+        QFETCH(QString, encoding);
+        QFETCH(QString, change);
+        QFETCH(QByteArray, name);
+        QFETCH(QString, reason);
+        const int count = 1200;
+        const int bad = 600;
+        ProgramFolder notices;
+        WriteNotices(notices.path(), count);
+        Notice refused = Notice().withId(QByteArray::number(bad));
+        refused.name = name;
+        const QString badFile =
+            QFileInfo(WriteFile(notices.path(), QStringLiteral("n00600.plx"), refused.bytes()))
+                .fileName();
+        QSet<int> good;
+        for (int id = 0; id < count; ++id) {
+            good.insert(id);
+        }
+        good.remove(bad);
+        const auto makeDatabase = [&] {
+            const QString database = QStringLiteral("faults%1").arg(++databases_);
+            QString error;
+            const bool made =
+                server_->execute(QStringLiteral("postgres"),
+                                 QStringLiteral("CREATE DATABASE %1 ENCODING '%2' LC_COLLATE 'C' "
+                                                "LC_CTYPE 'C' TEMPLATE template0")
+                                     .arg(database, encoding),
+                                 &error) &&
+                Store::CreateCustomerDatabase(server_->socketUri(database), &error) &&
+                (change.isEmpty() || server_->execute(database, change, &error));
+            if (!made) {
+                qWarning("%s", qPrintable(error));
+            }
+            return database;
+        };
+        const QString database = makeDatabase();
+        const QString uri = server_->socketUri(database);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+
+        const CliResult first = cli.run({"--database", uri, "post", notices.path()});
+        QCOMPARE(first.exitCode, 1);
+        QCOMPARE(FailedNames(first.out), QStringList{badFile.toUpper()});
+        QCOMPARE(NoticeIds(ParsedNames(first.out)), good);
+        QVERIFY2(first.err.contains(badFile + QStringLiteral(": row refused: ")) &&
+                     first.err.contains(reason),
+                 qPrintable(first.err.left(2000)));
+        QCOMPARE(registrationIds(database), good);
+        const CliResult second = cli.run({"--database", uri, "post", notices.path()});
+        QCOMPARE(second.exitCode, 1);
+        QCOMPARE(FailedNames(second.out), QStringList{badFile.toUpper()});
+        QVERIFY(second.out.endsWith(kSummary.arg(0).arg(count - 1)));
+
+        QVERIFY(cli.folder().makeDatabase());
+        QCOMPARE(cli.run({"post", notices.path()}).exitCode, 0);
+        const CliResult copied =
+            cli.run({"copy", cli.folder().databasePath(), server_->socketUri(makeDatabase())});
+        QCOMPARE(copied.exitCode, 1);
+        QCOMPARE(copied.out,
+                 QStringLiteral("Copied %1 new customers : %1 total customers\n").arg(count - 1));
+        QVERIFY2(copied.err.contains(QStringLiteral("1 customers were not copied")) &&
+                     copied.err.contains(reason),
+                 qPrintable(copied.err));
+    }
+
+    // A hand-made table "Customer" opens only when it keeps what is posted as it is: a column
+    // that would round an amount, or a unique index that would take a new customer for one
+    // posted before, is refused with a reason that names it, and every notice fails with it.
+    void aTableOfTheWrongShapeIsRefused_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("amounts rounded to cents")
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Fee\" TYPE numeric(10,2)"
+            << "the column \"Fee\" of table \"Customer\" is numeric(10,2)";
+        QTest::newRow("a unique index on the name")
+            << "CREATE UNIQUE INDEX one_name ON \"Customer\" (\"Name\")"
+            << "the unique index \"one_name\" of table \"Customer\"";
+        QTest::newRow("a unique index on part of the key")
+            << "CREATE UNIQUE INDEX one_id ON \"Customer\" (lower(\"Registration_ID\"))"
+            << "the unique index \"one_id\"";
+        QTest::newRow("varchar, free decimals, a wider key and Posted as the primary key")
+            << "ALTER TABLE \"Customer\" ALTER COLUMN \"Name\" TYPE varchar(200), "
+               "ALTER COLUMN \"Fee\" TYPE numeric, ADD PRIMARY KEY (\"Posted\"), "
+               "ADD UNIQUE (\"Program\", \"Registration_ID\", \"Compuserve_ID\", \"Name\")"
+            << QString();
+    }
+    void aTableOfTheWrongShapeIsRefused() {
+        QFETCH(QString, change);
+        QFETCH(QString, reason);
+        const QString uri = customerDatabase();
+        QString error;
+        QVERIFY2(server_->execute(databaseOf(uri), change, &error), qPrintable(error));
+        ProgramFolder notices;
+        Notice sameName = Notice().withId("2");
+        sameName.fee = "  0.0755";
+        WriteFile(notices.path(), QStringLiteral("a.plx"), Notice().withId("1").bytes());
+        WriteFile(notices.path(), QStringLiteral("b.plx"), sameName.bytes());
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        const CliResult posted = cli.run({"--database", uri, "post", notices.path()});
+        if (reason.isEmpty()) {
+            QCOMPARE(posted.exitCode, 0);
+            QVERIFY(posted.out.endsWith(kSummary.arg(2).arg(2)));
+            QCOMPARE(server_->query(databaseOf(uri),
+                                    QStringLiteral("SELECT \"Fee\" FROM \"Customer\" WHERE "
+                                                   "\"Registration_ID\" = '  2'")),
+                     QStringLiteral("0.0755"));
+            return;
+        }
+        QCOMPARE(posted.exitCode, 1);
+        QCOMPARE(FailedNames(posted.out), (QStringList{"A.PLX", "B.PLX"}));
+        QVERIFY2(posted.err.startsWith(QStringLiteral("postsw-cli: no customer database is open: "
+                                                      "not a customer database: ") +
+                                       reason),
+                 qPrintable(posted.err));
+        QCOMPARE(rows(databaseOf(uri)), 0);
+    }
+
     void serverDownAtStartFailsEveryNotice() {
         const QString uri = customerDatabase();
         ProgramFolder notices;

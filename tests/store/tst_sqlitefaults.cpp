@@ -3,8 +3,10 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QSet>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
@@ -12,9 +14,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "posting/postingrun.h"
 #include "support/cliprogram.h"
 #include "support/recordinglog.h"
+#include "support/smallfilesystem.h"
 
 using namespace Posting;
 using namespace TestSupport;
@@ -99,6 +106,68 @@ private slots:
         QCOMPARE(summary.newCustomers(), 600);
         shell.closeWriteChannel();
         QVERIFY(shell.waitForFinished());
+    }
+
+    // A reader that starts while a run goes on or ends, with no busy timeout, is never turned
+    // away; and the database file alone, copied once the last run has ended, holds every row.
+    // The store is opened while the reader waits: two connections that open at one moment with
+    // no other open may meet in the engine's start-up of its shared memory, whoever they are.
+    void readersNeverWaitForARunsEnd() {
+        ProgramFolder program;
+        QVERIFY(program.makeDatabase());
+        std::atomic<bool> reading{true};
+        std::atomic<int> reads{0};
+        std::mutex opening;
+        QStringList refusals;
+        std::thread reader([&] {
+            const QString name = QStringLiteral("reader");
+            while (reading) {
+                {
+                    const std::lock_guard<std::mutex> notOpening(opening);
+                    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+                    db.setDatabaseName(program.databasePath());
+                    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=0"));
+                    QSqlQuery count(db);
+                    if (db.open() && count.exec(QStringLiteral("SELECT count(*) FROM Customer"))) {
+                        ++reads;
+                    } else if (refusals.size() < 5) {
+                        refusals << db.lastError().text() + count.lastError().text();
+                    }
+                }
+                QSqlDatabase::removeDatabase(name);
+            }
+        });
+        const auto stopReading = [&] {
+            reading = false;
+            if (reader.joinable()) {
+                reader.join();
+            }
+        };
+        const auto stopsOnFailure = qScopeGuard(stopReading);
+        constexpr int kRuns = 8;
+        constexpr int kNoticesPerRun = 600;
+        for (int run = 0; run < kRuns; ++run) {
+            ProgramFolder notices;
+            WriteNotices(notices.path(), kNoticesPerRun, run * kNoticesPerRun);
+            RecordingLog log;
+            std::unique_lock<std::mutex> readerWaits(opening);
+            auto store = program.openStore();
+            readerWaits.unlock();
+            QCOMPARE(PostFolder(notices.path(), *store, program.path(), log).newCustomers(),
+                     kNoticesPerRun);
+            store.reset();
+            // The store has closed: the reader starts a few times over before the next run.
+            const int readsAtTheEnd = reads;
+            QTRY_VERIFY(reads > readsAtTheEnd + 10);
+        }
+        stopReading();
+        QVERIFY2(refusals.isEmpty(), qPrintable(refusals.join(u'\n')));
+
+        QTemporaryDir copy;
+        QVERIFY(copy.isValid());
+        const QString alone = copy.filePath(QStringLiteral("tavik.mdb"));
+        QVERIFY(QFile::copy(program.databasePath(), alone));
+        QCOMPARE(Count(alone), kRuns * kNoticesPerRun);
     }
 
     void twoRunsAtOnceStoreEveryNoticeOnce() {
@@ -188,28 +257,18 @@ private slots:
     // A database made on a disk that fills up part way is not left half made, nor are the
     // engine's side files.
     void makeDatabaseOnAFullDiskLeavesNothing() {
-        if (geteuid() != 0) {
-            QSKIP("mounting a small file system needs root");
+        const SmallFileSystem disk(64 * 1024);
+        if (!disk.whyNotMounted().isEmpty()) {
+            QSKIP(qPrintable(disk.whyNotMounted()));
         }
-        QTemporaryDir mountPoint;
-        QVERIFY(mountPoint.isValid());
-        if (QProcess::execute(QStringLiteral("mount"),
-                              {"-t", "tmpfs", "-o", "size=64k", "tmpfs", mountPoint.path()}) != 0) {
-            QSKIP("this machine does not allow mounting a tmpfs");
-        }
-        struct Unmount {
-            QString path;
-            ~Unmount() { QProcess::execute(QStringLiteral("umount"), {path}); }
-        } unmount{mountPoint.path()};
         // Leave a single page free: less than an empty database needs.
-        WriteFile(mountPoint.path(), QStringLiteral("filler"), QByteArray(60 * 1024, 'x'));
+        WriteFile(disk.path(), QStringLiteral("filler"), QByteArray(60 * 1024, 'x'));
         CliProgram cli;
         QVERIFY(cli.isReady());
-        const CliResult made =
-            cli.run({"makedb", mountPoint.path() + QStringLiteral("/tavik.mdb")});
+        const CliResult made = cli.run({"makedb", disk.path() + QStringLiteral("/tavik.mdb")});
         QCOMPARE(made.exitCode, 2);
         QVERIFY2(made.err.contains(QStringLiteral("disk is full")), qPrintable(made.err));
-        QCOMPARE(QDir(mountPoint.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
+        QCOMPARE(QDir(disk.path()).entryList(QDir::Files | QDir::Hidden | QDir::System),
                  QStringList{QStringLiteral("filler")});
     }
 

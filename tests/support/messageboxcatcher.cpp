@@ -26,9 +26,13 @@ void MessageBoxCatcher::poll() {
         return;
     }
     timer_.stop();
-    seen_ = SeenMessageBox{box->windowTitle(),     box->text(),
-                           box->detailedText(),    box->icon(),
-                           box->standardButtons(), QApplication::overrideCursor() != nullptr};
+    seen_ = SeenMessageBox{box->windowTitle(),
+                           box->text(),
+                           box->informativeText(),
+                           box->detailedText(),
+                           box->icon(),
+                           box->standardButtons(),
+                           QApplication::overrideCursor() != nullptr};
     // Press the box's own button where it has one, as a user would.
     QAbstractButton* button = box->button(QMessageBox::Ok);
     if (!button && !box->buttons().isEmpty()) {

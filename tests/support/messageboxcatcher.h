@@ -14,6 +14,7 @@ namespace TestSupport {
 struct SeenMessageBox {
     QString title;
     QString text;
+    QString informativeText;  // under the text, seen without a click
     QString detailedText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;

@@ -1,5 +1,6 @@
 #include "support/storerows.h"
 
+#include <QProcess>
 #include <QtGlobal>
 
 #include "store/storefactory.h"
@@ -42,6 +43,23 @@ bool SaveRows(const QString& location, const std::vector<Customer::CustomerRow>&
         qWarning("saving the rows failed: %s", qPrintable(status.describe()));
     }
     return status.ok();
+}
+
+bool InsertNumberedRows(const QString& path, int count) {
+    QProcess shell;
+    shell.start(
+        QStringLiteral("sqlite3"),
+        {path, QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+                              "WHERE i < %1) INSERT INTO Customer (Name, Registration_ID, "
+                              "Number_copies, Fee, Handling) SELECT 'N, ' || i, printf('R%06d', "
+                              "%1 - i), i % 100, i * 10000 + 1234, i % 100 * 100 FROM n")
+                   .arg(count)});
+    if (!shell.waitForFinished(120000) || shell.exitStatus() != QProcess::NormalExit ||
+        shell.exitCode() != 0) {
+        qWarning("sqlite3: %s", shell.readAllStandardError().constData());
+        return false;
+    }
+    return true;
 }
 
 }  // namespace TestSupport

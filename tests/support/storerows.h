@@ -22,4 +22,11 @@ QStringList RegistrationIds(Customer::CustomerStore& store);
 [[nodiscard]] bool SaveRows(const QString& location,
                             const std::vector<Customer::CustomerRow>& rows);
 
+/// Adds `count` rows to the database file `path` through the sqlite3 shell, as another program
+/// fills the table: row i (from 1) has the name "N, i", the registration ID R followed by
+/// count - i in six digits (so that the keys run against the order of posting), i % 100
+/// copies, a fee of i.1234 and a handling of (i % 100) hundredths. False, with a warning, when
+/// the shell fails.
+[[nodiscard]] bool InsertNumberedRows(const QString& path, int count);
+
 }  // namespace TestSupport

@@ -3,6 +3,7 @@
 // frames on its surface.
 #include <QAccessible>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QDir>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -11,18 +12,22 @@
 #include <QPushButton>
 #include <QStorageInfo>
 #include <QStyleFactory>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextDocument>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 
 #include "posting/postingrun.h"
+#include "store/databaselocation.h"
 #include "store/storefactory.h"
 #include "support/doubleclick.h"
 #include "support/messageboxcatcher.h"
@@ -54,7 +59,9 @@ struct Window {
     explicit Window(const TestSupport::ProgramFolder& program)
         : Window(program.path(), program.storeOpener()) {}
     Window(const QString& programFolder, frmPostSW::StoreOpener openStore)
-        : frm(programFolder, std::move(openStore)) {
+        : frm(programFolder, std::move(openStore), [programFolder] {
+              return Store::OpenCustomerQuery(Store::DefaultDatabasePath(programFolder));
+          }) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
         cmdParse = frm.findChild<QPushButton*>(QStringLiteral("cmdParse"));
@@ -62,7 +69,8 @@ struct Window {
         Drive1 = frm.findChild<DriveList*>(QStringLiteral("Drive1"));
         Dir1 = frm.findChild<FolderList*>(QStringLiteral("Dir1"));
         lblErrors = frm.findChild<QPlainTextEdit*>(QStringLiteral("lblErrors"));
-        QVERIFY(cmdParse && cmdAbout && Drive1 && Dir1 && lblErrors);
+        cmdCustomers = frm.findChild<QPushButton*>(QStringLiteral("cmdCustomers"));
+        QVERIFY(cmdParse && cmdAbout && Drive1 && Dir1 && lblErrors && cmdCustomers);
     }
 
     /// Presses "&Post to Database" and closes the summary box once it shows; gives what it showed.
@@ -103,6 +111,7 @@ struct Window {
     DriveList* Drive1 = nullptr;
     FolderList* Dir1 = nullptr;
     QPlainTextEdit* lblErrors = nullptr;
+    QPushButton* cmdCustomers = nullptr;
 };
 
 QString Parsed(const QString& path) {
@@ -111,16 +120,22 @@ QString Parsed(const QString& path) {
 QString Failed(const QString& path) {
     return "< < < ERROR PARSING " + path.toUpper() + " > > >";
 }
+const QString kUseAnother =
+    QStringLiteral("To use another, set its location in postsw.ini or POSTSW_DATABASE.");
+
 QString Summary(int added, int total) {
     return QStringLiteral("Processed %1 new customers : %2 total customers").arg(added).arg(total);
 }
 
+// A run whose notices all went in shows the box as it always did; one where some failed, or the
+// database could not be opened, shows the warning icon.
 void CheckSummaryBox(const SeenMessageBox& box, const QString& text,
-                     const QString& details = QString()) {
+                     const QString& details = QString(), const QString& under = QString()) {
     QCOMPARE(box.title, QStringLiteral("PROCESSING COMPLETE"));
-    QCOMPARE(box.icon, QMessageBox::Information);
+    QCOMPARE(box.icon, details.isEmpty() ? QMessageBox::Information : QMessageBox::Warning);
     QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
     QCOMPARE(box.text, text);
+    QCOMPARE(box.informativeText, under);
     QCOMPARE(box.detailedText, details);
     QVERIFY(!box.overrideCursorActive);
     QVERIFY(!QApplication::activeModalWidget());
@@ -166,8 +181,24 @@ protected:
 };
 
 QProgressDialog* ShownProgressDialog() {
-    auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-    return dialog != nullptr && dialog->isVisible() ? dialog : nullptr;
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QProgressDialog*>(window); dialog && dialog->isVisible()) {
+            return dialog;
+        }
+    }
+    return nullptr;
+}
+
+// The close that the window manager's close button and Alt+F4 send to the window.
+void CloseAsTheWindowManagerDoes(QWidget& window) {
+    QCloseEvent close;
+    QApplication::sendEvent(window.windowHandle(), &close);
+}
+
+QString StoppedNote(int left) {
+    return QStringLiteral(
+               "The run was stopped with %1 notices left; posting the folder again posts them.")
+        .arg(left);
 }
 
 // The inputs that start a run or change what it posts, and the log box's typing.
@@ -224,6 +255,7 @@ private slots:
     void aMaildirPostsItsMessages();
     void storeMissing();
     void serverDown();
+    void silentServerFreezesNothing();
     void databaseMadeWhileTheWindowIsOpen();
     void failuresAreExplainedInTheDetails();
     void folderRemovedBeforeTheRun();
@@ -288,6 +320,7 @@ void TestFrmPostSW::layout_data() {
     QTest::newRow("Drive1") << "Drive1" << 2 << QRect(32, 24, 229, 21) << "";
     QTest::newRow("cmdParse") << "cmdParse" << 3 << QRect(536, 24, 105, 25) << "&Post to Database";
     QTest::newRow("lblErrors") << "lblErrors" << 4 << QRect(288, 72, 473, 467) << "";
+    QTest::newRow("cmdCustomers") << "cmdCustomers" << 5 << QRect(419, 24, 102, 25) << "&Customers";
 }
 
 void TestFrmPostSW::layout() {
@@ -298,7 +331,7 @@ void TestFrmPostSW::layout() {
 
     Window w(*program_);
     const auto controls = w.frm.findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
-    QCOMPARE(controls.size(), 5);
+    QCOMPARE(controls.size(), 6);
     QWidget* control = controls[order];
     QCOMPARE(control->objectName(), name);
     QCOMPARE(control->geometry(), geometry);
@@ -330,8 +363,8 @@ void TestFrmPostSW::window() {
 
 void TestFrmPostSW::tabOrder() {
     Window w(*program_);
-    const QList<QWidget*> order = {w.cmdParse, w.Drive1,    w.Dir1,
-                                   w.cmdAbout, w.lblErrors, w.cmdParse};
+    const QList<QWidget*> order = {w.cmdParse,  w.Drive1,       w.Dir1,    w.cmdAbout,
+                                   w.lblErrors, w.cmdCustomers, w.cmdParse};
     QCOMPARE(QApplication::focusWidget(), order.first());
     for (int i = 1; i < order.size(); ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -367,7 +400,8 @@ struct DesktopPalette {
 
 void TestFrmPostSW::formColoursWhateverTheDesktop_data() {
     QTest::addColumn<QString>("control");
-    for (const char* name : {"cmdAbout", "Dir1", "Drive1", "cmdParse", "lblErrors"}) {
+    for (const char* name :
+         {"cmdAbout", "Dir1", "Drive1", "cmdParse", "lblErrors", "cmdCustomers"}) {
         QTest::newRow(name) << QString::fromLatin1(name);
     }
 }
@@ -435,6 +469,8 @@ void TestFrmPostSW::accessibleNames_data() {
                               << "Post to Database";
     QTest::newRow("cmdAbout") << "cmdAbout"
                               << "About";
+    QTest::newRow("cmdCustomers") << "cmdCustomers"
+                                  << "Customers";
 }
 
 // What a screen reader reads out for each control and for the window.
@@ -466,7 +502,8 @@ bool FocusDrawn(const QImage& window, const QWidget* control) {
 // The focus can be seen on whichever control has it, and on that one only.
 void TestFrmPostSW::focusIsDrawn() {
     Window w(*program_);
-    const QList<QWidget*> order = {w.cmdParse, w.Drive1, w.Dir1, w.cmdAbout, w.lblErrors};
+    const QList<QWidget*> order = {w.cmdParse, w.Drive1,    w.Dir1,
+                                   w.cmdAbout, w.lblErrors, w.cmdCustomers};
     for (QWidget* focused : order) {
         if (focused != order.first()) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
@@ -561,10 +598,12 @@ void TestFrmPostSW::storeMissing() {
     Window w(empty);
     QVERIFY(!QApplication::activeModalWidget());
 
-    const QString reason = "no customer database is open: no database file " +
-                           empty.databasePath() + "; make one with: postsw-cli makedb " +
-                           empty.databasePath();
-    CheckSummaryBox(w.post(folder_), Summary(0, 0), reason + "\n" + folder_ + "/a.plx: " + reason);
+    // The reason, with the location tried and what to do, is said once under the counts.
+    const QString reason = "no database file " + empty.databasePath() +
+                           "; make one with: postsw-cli makedb " + empty.databasePath();
+    CheckSummaryBox(w.post(folder_), Summary(0, 0),
+                    folder_ + "/a.plx: no customer database is open: " + reason,
+                    "The customer database cannot be opened: " + reason + ".\n" + kUseAnother);
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
     QVERIFY(!QFileInfo::exists(empty.databasePath()));
 }
@@ -583,12 +622,68 @@ void TestFrmPostSW::serverDown() {
     const SeenMessageBox box = w.post(folder_);
     QCOMPARE(box.text, Summary(0, 0));
     QCOMPARE(w.log(), QStringList({Failed(folder_ + "/a.plx")}));
-    QVERIFY2(box.detailedText.contains("cannot connect to postgresql://poster:***@"),
-             qPrintable(box.detailedText));
-    for (const QString& shown :
-         {box.text, box.detailedText, w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
+    QCOMPARE(box.icon, QMessageBox::Warning);
+    QVERIFY2(box.informativeText.startsWith("The customer database cannot be opened: "),
+             qPrintable(box.informativeText));
+    QVERIFY2(box.informativeText.contains("cannot connect to postgresql://poster:***@"),
+             qPrintable(box.informativeText));
+    QVERIFY2(box.informativeText.endsWith(kUseAnother), qPrintable(box.informativeText));
+    for (const QString& shown : {box.text, box.informativeText, box.detailedText,
+                                 w.lblErrors->toPlainText(), w.frm.windowTitle()}) {
         QVERIFY2(!shown.contains(password), qPrintable(shown));
     }
+}
+
+// A server that takes the connection and never answers: the window is up while the connection
+// waits; a run waits for it with the dialog up, whose Cancel ends the run at once; and a close
+// while the next run waits closes the window. The connection attempt goes on off the window's
+// thread until the server's time is up.
+void TestFrmPostSW::silentServerFreezesNothing() {
+    QTcpServer silent;
+    QVERIFY(silent.listen(QHostAddress::LocalHost));
+    const QString uri =
+        QStringLiteral("postgresql://127.0.0.1:%1/x?connect_timeout=8").arg(silent.serverPort());
+    WriteFile(folder_, "a.plx", Notice().bytes());
+    std::atomic<int> opened{0};
+    {
+        Window w(program_->path(), [uri, &opened] {
+            auto store = Store::OpenCustomerStore(uri);
+            ++opened;
+            return store;
+        });
+        QCOMPARE(opened.load(), 0);
+        QVERIFY(w.Dir1->setPath(folder_));
+
+        QString label;
+        DuringRun cancel([&] {
+            QProgressDialog* dialog = ShownProgressDialog();
+            if (dialog == nullptr) {
+                return false;
+            }
+            label = dialog->labelText();
+            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            return true;
+        });
+        const SeenMessageBox stopped = w.post();
+        QCOMPARE(opened.load(), 0);
+        QCOMPARE(label, "Opening the customer database...\n" + folder_);
+        CheckSummaryBox(stopped, Summary(0, 0), {},
+                        "The run was stopped while it waited for the customer database; no notice "
+                        "was posted. Posting the folder again posts them.");
+        QCOMPARE(w.log(), QStringList());
+        QVERIFY(!QApplication::overrideCursor());
+
+        const ShownDialogs shown;
+        w.press();
+        QTRY_VERIFY(ShownProgressDialog());
+        QVERIFY(!QApplication::activeModalWidget());
+        CloseAsTheWindowManagerDoes(w.frm);
+        QTRY_VERIFY(!w.frm.isVisible());
+        QCOMPARE(opened.load(), 0);
+        QCOMPARE(shown.messageBoxes, 0);
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    QCOMPARE(opened.load(), 1);
 }
 
 // The run opens the database when the window could not: no restart is needed.
@@ -596,6 +691,8 @@ void TestFrmPostSW::databaseMadeWhileTheWindowIsOpen() {
     TestSupport::ProgramFolder later;
     WriteFile(folder_, "a.plx", Notice().bytes());
     Window w(later);
+    // The window's own try, off its thread, is over before the database is made.
+    QThreadPool::globalInstance()->waitForDone();
     QVERIFY(later.makeDatabase());
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     QCOMPARE(w.log(), QStringList({Parsed(folder_ + "/a.plx")}));
@@ -647,7 +744,8 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
     std::optional<Inputs> inputsAtFirstTurn;
     std::optional<Inputs> inputsUnderDialog;
     QString label, cancelText, countText;
-    Qt::WindowModality modality = Qt::NonModal;
+    Qt::WindowModality modality = Qt::ApplicationModal;
+    QWidget* modalUnderDialog = &w.frm;
     QWidget* dialogParent = nullptr;
     Qt::CursorShape cursorUnderDialog = Qt::ArrowCursor;
     int doneAtStop = 0;
@@ -667,6 +765,7 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
             inputsUnderDialog = InputsOf(w);
             label = dialog->labelText();
             modality = dialog->windowModality();
+            modalUnderDialog = QApplication::activeModalWidget();
             dialogParent = dialog->parentWidget();
         }
         // Two batches committed and on view before the stop.
@@ -694,10 +793,12 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
     QVERIFY2(during.finished(), "the run ended before it could be stopped");
     QCOMPARE(inputsAtFirstTurn, kRunning);
     QCOMPARE(inputsUnderDialog, kRunning);
-    QCOMPARE(label, QStringLiteral("Posting notices..."));
+    QCOMPARE(label, "Posting notices...\n" + folder_);
     QCOMPARE(cancelText, QStringLiteral("Cancel"));
     QCOMPARE(countText, QStringLiteral("%1 of %2").arg(doneAtStop).arg(kNotices));
-    QCOMPARE(modality, Qt::WindowModal);
+    // Nothing blocks the window, so that the window manager's close reaches it.
+    QCOMPARE(modality, Qt::NonModal);
+    QCOMPARE(modalUnderDialog, nullptr);
     QCOMPARE(dialogParent, &w.frm);
     QCOMPARE(cursorUnderDialog, Qt::BusyCursor);
 
@@ -707,7 +808,7 @@ void TestFrmPostSW::longRunShowsProgressAndStops() {
                             .arg(kept)
                             .arg(linesAtStop)
                             .arg(doneAtStop)));
-    CheckSummaryBox(stopped, Summary(kept, kept));
+    CheckSummaryBox(stopped, Summary(kept, kept), {}, StoppedNote(kNotices - kept));
     QCOMPARE(w.log(), ParsedLines(folder_, 0, kept));
     QCOMPARE(TestSupport::RegistrationIds(*program_->openStore()), Ids(0, kept));
     QVERIFY(!QFileInfo::exists(Posting::WorkFilePath(program_->path())));
@@ -761,14 +862,15 @@ void TestFrmPostSW::closingDuringARun() {
         if (underDialog && ShownProgressDialog() == nullptr) {
             return false;
         }
-        closedAtOnce = w.frm.close();
+        CloseAsTheWindowManagerDoes(w.frm);
+        closedAtOnce = !w.frm.isVisible();
         return true;
     });
     const ShownDialogs shown;
     w.press();
+    QTRY_VERIFY_WITH_TIMEOUT(!w.frm.isVisible(), kLongRunMs);
     QVERIFY2(during.finished(), "the run ended before the window could be closed");
     QVERIFY(!closedAtOnce);
-    QVERIFY(!w.frm.isVisible());
     QCOMPARE(shown.messageBoxes, 0);
     QCOMPARE(shown.progressDialogs, underDialog ? 1 : 0);
     QVERIFY(!QApplication::overrideCursor());
@@ -921,6 +1023,7 @@ void TestFrmPostSW::frames_data() {
     QTest::newRow("Drive1") << QRect(QPoint(29, 21), QPoint(263, 47));
     QTest::newRow("cmdParse") << QRect(QPoint(533, 21), QPoint(643, 51));
     QTest::newRow("lblErrors") << QRect(QPoint(285, 69), QPoint(763, 541));
+    QTest::newRow("cmdCustomers") << QRect(QPoint(416, 21), QPoint(523, 51));
 }
 
 void TestFrmPostSW::frames() {

@@ -1,6 +1,6 @@
-#include "cli/jsontext_p.h"
+#include "textutil/jsontext.h"
 
-namespace Cli {
+namespace TextUtil {
 namespace {
 
 void AppendEscape(QString& json, char16_t code) {
@@ -57,4 +57,4 @@ void AppendJsonMember(QString& json, QStringView name, QStringView value) {
     AppendJsonString(json, value);
 }
 
-}  // namespace Cli
+}  // namespace TextUtil

@@ -6,14 +6,16 @@
 
 #include "customer/customerrow.h"
 
-namespace Cli {
+namespace Customer {
 
 struct ExportFormat {
     const char* name;
     /// Appends what comes before the first row.
     void (*header)(QString& text);
     /// Appends one row, its line end included.
-    void (*row)(QString& text, const Customer::CustomerRow& row);
+    void (*row)(QString& text, const CustomerRow& row);
+    /// Whether a byte-order mark may start it (--bom): CSV, for the spreadsheets that need one.
+    bool takesByteOrderMark;
 };
 
 /// Appends `value` as one CSV field of a customer's text: quoted where RFC 4180 needs it, with a
@@ -24,4 +26,4 @@ void AppendCsvText(QString& csv, const QString& value);
 /// a formula starts with a single quote. json: JSON Lines, one object per row.
 const ExportFormat* FindExportFormat(QStringView name);
 
-}  // namespace Cli
+}  // namespace Customer

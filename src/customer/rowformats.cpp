@@ -1,22 +1,22 @@
-#include "cli/exportformats_p.h"
+#include "customer/rowformats.h"
 
 #include <algorithm>
 #include <array>
 #include <iterator>
 
-#include "cli/jsontext_p.h"
+#include "textutil/jsontext.h"
 
-namespace Cli {
+namespace Customer {
 namespace {
 
-using Customer::Currency;
-using Customer::CustomerRow;
-using Customer::kCustomerFields;
+using TextUtil::AppendJsonString;
 
 // A spreadsheet runs a cell that starts with one of these as a formula, which lets a notice's
-// text run commands on the machine of whoever opens the export.
+// text run commands on the machine of whoever opens the export. Spaces before it count for
+// nothing, since a spreadsheet that trims them on import sees the formula first.
 bool LooksLikeFormula(const QString& text) {
-    return !text.isEmpty() && QStringView(u"=+-@\t\r").contains(text.front());
+    const auto start = std::find_if(text.begin(), text.end(), [](QChar c) { return c != u' '; });
+    return start != text.end() && QStringView(u"=+-@\t\r").contains(*start);
 }
 
 void CsvHeader(QString& csv) {
@@ -77,8 +77,8 @@ void JsonRow(QString& json, const CustomerRow& row) {
 }
 
 constexpr ExportFormat kFormats[] = {
-    {"csv", CsvHeader, CsvRow},
-    {"json", JsonHeader, JsonRow},
+    {"csv", CsvHeader, CsvRow, true},
+    {"json", JsonHeader, JsonRow, false},
 };
 
 }  // namespace
@@ -109,4 +109,4 @@ const ExportFormat* FindExportFormat(QStringView name) {
     return found == std::end(kFormats) ? nullptr : found;
 }
 
-}  // namespace Cli
+}  // namespace Customer

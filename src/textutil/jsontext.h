@@ -1,11 +1,11 @@
-// JSON text for postsw-cli's JSON Lines: strings that a line end, a terminal escape or a name
-// that was not valid UTF-8 cannot break.
+// JSON text for the JSON Lines the programs write: strings that a line end, a terminal escape or
+// a name that was not valid UTF-8 cannot break.
 #pragma once
 
 #include <QString>
 #include <QStringView>
 
-namespace Cli {
+namespace TextUtil {
 
 /// Appends `text` as a JSON string, quotes included. Besides the quote and the backslash, the
 /// C0 controls, DEL, the C1 controls, U+2028, U+2029 and U+FFFD (what stands for bytes that
@@ -16,4 +16,4 @@ void AppendJsonString(QString& json, QStringView text);
 /// Appends `"name":` and the string `value`.
 void AppendJsonMember(QString& json, QStringView name, QStringView value);
 
-}  // namespace Cli
+}  // namespace TextUtil
