@@ -238,8 +238,8 @@ bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
         }
         const std::unique_ptr<Posting::NoticeSource> source = looks->next();
         if (source) {
-            store.post(*source);
-            looks->done(store.stillAnswers());
+            // Messages that waited for the database are taken again by the next look.
+            looks->done(store.post(*source).isEmpty());
         }
     };
     look();

@@ -43,8 +43,8 @@ private:
     QStringList unposted_;
 };
 
-// Posts each batch of arrivals into the watched store; a file whose batch found the store gone
-// waits for the next rescan, one that got no row for what it holds waits for its next change.
+// Posts each batch of arrivals into the watched store. A file whose batch found the database
+// away waits for it to answer; one that got no row for what it holds, for its next change.
 class ArrivalPoster {
 public:
     ArrivalPoster(QString folder, WatchedStore& store, FolderWatch& watch)
@@ -60,12 +60,10 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        store_.post(arrivals);
-        if (store_.stillAnswers()) {
-            watch_.watchForChange(arrivals.unposted());
-        } else {
-            // They may have failed because the database went away, not for what they hold.
-            watch_.retryLater(arrivals.unposted());
+        const QStringList waiting = store_.post(arrivals);
+        watch_.watchForChange(arrivals.unposted());
+        if (!waiting.isEmpty()) {
+            watch_.retryLater(waiting);
         }
     }
 
@@ -137,6 +135,8 @@ int RunWatch(const Invocation& invocation) {
     ArrivalPoster poster(chosen->source, store, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
                      [&](const Posting::NoticeList& names) { poster.post(names); });
+    QObject::connect(&watch, &FolderWatch::said, &watch,
+                     [&](const QString& message) { invocation.console.report(message); });
     poster.post(watch.start());
 
     QEventLoop loop;

@@ -1,9 +1,10 @@
 // The customer database of a watch: kept open between the batches of arrivals, opened again
 // when it was not open or does not answer (a server that went away), and said once on stderr
-// while it cannot be reached.
+// while it cannot be reached, and once when it answers again.
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -19,16 +20,19 @@ class WatchedStore {
 public:
     WatchedStore(const Invocation& invocation, QString location, RunConsole& console);
 
-    /// Whether the database answers now; the first time it does not, says so.
+    /// Whether the database answers now; says so the first time it does not.
     bool answers();
-    /// Whether it still answers after a batch: a batch may fail because it went away.
-    bool stillAnswers() { return store_->rowCount().has_value(); }
-    /// Posts `source` as a batch of arrivals, with its own summary and counts.
-    void post(Posting::NoticeSource& source);
+    /// Posts `source` as a batch of arrivals, with its own summary and counts. The notices that
+    /// failed because the database did not answer are kept out of the log and the counts: their
+    /// file names come back, to be posted once it answers.
+    QStringList post(Posting::NoticeSource& source);
     /// Everything posted since the watch began, with the rows in the table now.
     Posting::RunSummary total();
 
 private:
+    // Once for each new problem, until a batch is posted without one.
+    void say(const QString& problem);
+
     const Invocation& invocation_;
     QString location_;
     RunConsole& console_;

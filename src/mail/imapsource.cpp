@@ -190,7 +190,7 @@ void ImapSource::settled(qsizetype first, std::span<const RunLogEntry> entries) 
                 break;
             case RunLogEntry::Outcome::Failed:
                 // One that failed for the database's sake is read again by the next run.
-                if (entries[i].ownFault) {
+                if (entries[i].databaseFault == Customer::StoreError::None) {
                     failed.push_back(uid);
                 }
                 break;

@@ -16,11 +16,10 @@ void BatchLog::release(const BatchResult& commit) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
                 entry.reason =
                     QStringLiteral("the row was not committed: ") + commit.status.describe();
-                entry.ownFault = false;
+                entry.databaseFault = commit.status.error;
             } else if (refused != commit.refused.end()) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
                 entry.reason = refused->second.describe();
-                entry.ownFault = true;
             } else if (!added || (summary_.dryRun && !addDryRunKey(entry.notice->key))) {
                 entry.outcome = RunLogEntry::Outcome::Duplicate;
             }

@@ -12,10 +12,9 @@ NoticeFields FieldsOf(const Customer::CustomerRow& row) {
 }
 
 void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& setup) {
-    const auto fail = [&entry](QString reason, bool ownFault = true) {
+    const auto fail = [&entry](QString reason) {
         entry.outcome = RunLogEntry::Outcome::Failed;
         entry.reason = std::move(reason);
-        entry.ownFault = ownFault;
     };
     if (notice.read.failed()) {
         return fail(notice.read.failure);
@@ -29,7 +28,7 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& set
     }
     QString failure;
     if (!setup.workFile.replaceContent(notice.workContent, &failure)) {
-        return fail(failure, false);
+        return fail(failure);
     }
     const RowReading& reading = notice.reading;
     if (!reading.row) {
@@ -40,7 +39,10 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& set
     if (saved.isDuplicateKey()) {
         entry.outcome = RunLogEntry::Outcome::Duplicate;
     } else if (!saved.ok()) {
-        fail(saved.describe(), saved.isRowLevel());
+        fail(saved.describe());
+        if (!saved.isRowLevel()) {
+            entry.databaseFault = saved.error;
+        }
     }
 }
 

@@ -52,6 +52,8 @@ bool FolderList::setPath(const QString& path) {
         return true;
     }
     path_ = opened;
+    // The rows show names only, so the whole path of the open folder is told here.
+    setToolTip(QDir::toNativeSeparators(path_));
     fill();
     emit pathChanged(path_);
     return true;

@@ -1,5 +1,6 @@
-// The folder list Dir1: the open folder's ancestors, then its subfolders. Opening a folder, by a
-// double-click or Enter, changes the current path; highlighting one does not.
+// The folder list Dir1: the open folder's ancestors, then its subfolders, with the open folder's
+// whole path as its tooltip. Opening a folder, by a double-click or Enter, changes the current
+// path; highlighting one does not.
 #pragma once
 
 #include <QString>

@@ -4,11 +4,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QSettings>
 #include <QSignalBlocker>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -35,6 +37,8 @@ namespace {
 
 const char* const kDefaultDrive = "c:\\";
 const char* const kDefaultFolder = "c:\\cserve\\fcabinet\\cabinet";
+// The folder posted last, among the user's settings.
+const char* const kLastFolderKey = "window/lastFolder";
 
 }  // namespace
 
@@ -144,6 +148,19 @@ void frmPostSW::Form_Load() {
         }
     }
     Dir1->setPath(QString::fromLatin1(kDefaultFolder));
+    OpenLastFolder();
+}
+
+void frmPostSW::OpenLastFolder() {
+    // Started from a notice folder, or on the default one, the window stays there.
+    if (QDirIterator(Dir1->path(), {QStringLiteral("*.plx")}, QDir::Files).hasNext()) {
+        return;
+    }
+    const QString last = QSettings().value(QLatin1String(kLastFolderKey)).toString();
+    if (!last.isEmpty() && Dir1->setPath(last)) {
+        const QSignalBlocker blocker(Drive1);
+        Drive1->setDriveOf(last);
+    }
 }
 
 void frmPostSW::Form_Paint() {
@@ -206,6 +223,7 @@ void frmPostSW::cmdParse_Click() {
                                  .arg(QDir::toNativeSeparators(folder)));
         return;
     }
+    QSettings().setValue(QLatin1String(kLastFolderKey), folder);
     inputs_ = std::make_unique<RunInputs>(*this);
     run_ = std::make_unique<RunWatcher>(
         this, lblErrors, folder, std::move(store_), openStore_,

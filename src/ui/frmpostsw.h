@@ -56,6 +56,8 @@ private:
     void cmdCustomers_Click();
     void RunEnded();
 
+    /// Opens the folder posted last, unless the window was started from a folder of notices.
+    void OpenLastFolder();
     /// Points Dir1 at the current drive. A drive that cannot be read leaves Dir1 where it was,
     /// puts Drive1 back on the drive of Dir1's folder, and gives false.
     bool FollowDrive();

@@ -119,7 +119,8 @@ private slots:
             delivered = server_.deliver(QStringLiteral("INBOX"), Message(5), &why);
         });
         bool changed = false;
-        const bool idled = session.idle(20, [] { return false; }, &changed, &error);
+        const bool idled = session.idle(
+            20, [] { return false; }, &changed, &error);
         arrival.join();
         QVERIFY2(idled, qPrintable(error));
         QVERIFY(delivered);

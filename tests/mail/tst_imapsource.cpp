@@ -25,7 +25,6 @@ QByteArray Message(int number) {
 Posting::RunLogEntry Entry(Outcome outcome) {
     Posting::RunLogEntry entry;
     entry.outcome = outcome;
-    entry.ownFault = outcome == Outcome::Failed;
     return entry;
 }
 
@@ -198,7 +197,7 @@ private slots:
         {
             ImapSource source(mailbox.choices());
             Posting::RunLogEntry notCommitted = Entry(Outcome::Failed);
-            notCommitted.ownFault = false;
+            notCommitted.databaseFault = Customer::StoreError::Busy;
             Read(source, 0, 2);
             source.settled(0, std::vector{notCommitted, notCommitted});
             QCOMPARE(source.finish(), QStringList());

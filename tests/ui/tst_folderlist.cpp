@@ -131,6 +131,8 @@ void TestFolderList::opens() {
     QCOMPARE(list.path(), folder(opened));
     QCOMPARE(changes.size(), opened == start ? 0 : 1);
     QCOMPARE(list.currentItem()->text(0), QFileInfo(folder(opened)).fileName());
+    // The rows give names only; the open folder's whole path is the list's tooltip.
+    QCOMPARE(list.toolTip(), QDir::toNativeSeparators(folder(opened)));
 }
 
 void TestFolderList::highlightChangesNothing() {

@@ -10,6 +10,8 @@
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyleFactory>
 #include <QTcpServer>
@@ -267,6 +269,7 @@ private slots:
     void closingDuringARun();
     void aNameCannotFakeALine();
     void startsOnTheCurrentDirectory();
+    void opensTheFolderPostedLast();
     void drivePickMovesFolderList();
     void unreadableDriveKeepsFolder();
     void highlightVersusDoubleClick_data();
@@ -290,6 +293,8 @@ private:
 };
 
 void TestFrmPostSW::initTestCase() {
+    // The folder the window posted last goes among the settings of a test location.
+    QStandardPaths::setTestModeEnabled(true);
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Base, Qt::white);
@@ -297,6 +302,7 @@ void TestFrmPostSW::initTestCase() {
 }
 
 void TestFrmPostSW::init() {
+    QSettings().clear();
     saveDelay_ = std::chrono::microseconds(0);
     program_ = std::make_unique<TestSupport::ProgramFolder>();
     QVERIFY(program_->makeDatabase());
@@ -913,6 +919,34 @@ void TestFrmPostSW::startsOnTheCurrentDirectory() {
         QCOMPARE(w.Dir1->path(), folder_);
         QCOMPARE(w.Drive1->drive(), QStorageInfo(folder_).rootPath());
         CheckSummaryBox(w.post(Trigger::AltP), Summary(1, 1));
+    }
+    QVERIFY(QDir::setCurrent(before));
+}
+
+// Started away from any notices, the window opens the folder it posted last; started from a
+// folder of notices, it opens that one, as ever.
+void TestFrmPostSW::opensTheFolderPostedLast() {
+    const QString posted = folder_ + "/posted";
+    const QString elsewhere = folder_ + "/elsewhere";
+    WriteFile(posted, "a.plx", Notice().bytes());
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(elsewhere));
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), elsewhere);
+        CheckSummaryBox(w.post(posted), Summary(1, 1));
+    }
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), posted);
+        QCOMPARE(w.Drive1->drive(), QStorageInfo(posted).rootPath());
+        QCOMPARE(w.Dir1->toolTip(), QDir::toNativeSeparators(posted));
+    }
+    WriteFile(elsewhere, "b.plx", Notice().withId("R-2").bytes());
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), elsewhere);
     }
     QVERIFY(QDir::setCurrent(before));
 }
