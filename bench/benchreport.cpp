@@ -7,6 +7,7 @@
 
 #include "customerfill.h"
 #include "markdowntable.h"
+#include "watchbench.h"
 
 namespace Bench {
 namespace {
@@ -60,6 +61,17 @@ QStringList ExportRow(const QString& figure, const SizeFigures& s, qint64 ns) {
             QString::number(s.repetitions)};
 }
 
+// A watch's figures are per arrival, of the arrivals counted in the last column.
+QStringList WatchRow(const QString& figure, const SizeFigures& s, qint64 ns) {
+    return {figure,
+            Count(s.notices),
+            Millis(ns),
+            QString(),
+            QString(),
+            QString(),
+            QString::number(kWatchArrivals)};
+}
+
 QStringList PeakRow(const QString& figure, const SizeFigures& s, qint64 bytes) {
     return {figure,    Count(s.notices), Mebibytes(bytes),   QString(),
             QString(), QString(),        QStringLiteral("1")};
@@ -99,6 +111,12 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
         if (s.refusingRunNs >= 0) {
             rows << TimeRow(QStringLiteral("server, 1 row in 500 refused: run 1"), s,
                             s.refusingRunNs, s.limitNs);
+        }
+        if (s.watchDelayNs >= 0) {
+            rows << WatchRow(
+                QStringLiteral("watch: delay per arrival (settle %1 ms)").arg(kWatchSettleMs), s,
+                s.watchDelayNs);
+            rows << WatchRow(QStringLiteral("watch: processor time per arrival"), s, s.watchCpuNs);
         }
         rows << ExportRow(QStringLiteral("export, CSV into a file"), s, s.csvExportNs);
         rows << ExportRow(QStringLiteral("export, JSON Lines into a file"), s, s.jsonExportNs);
@@ -285,6 +303,10 @@ QString ViewReport(const QList<ViewSizeFigures>& views) {
                 (view.engine == QLatin1String("file") ? file : server) = &view;
             }
         }
+        rows << QStringList{QStringLiteral("the first opening, which fills the search table"),
+                            Count(customers), file ? Millis(file->searchTableNs) : QString(),
+                            server ? Millis(server->searchTableNs) : QString(),
+                            QStringLiteral("1")};
         for (const Figure& figure : figures) {
             rows << QStringList{QLatin1String(figure.name), Count(customers),
                                 file ? shown(figure, file->figures.*figure.value) : QString(),
