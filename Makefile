@@ -33,9 +33,10 @@ clean:
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 60
 SANITIZE_DIR ?= build-sanitize
+TSAN_DIR ?= build-tsan
 DEBUG_DIR ?= build-debug
 
-.PHONY: fuzz sanitize debug
+.PHONY: fuzz sanitize tsan debug
 
 fuzz:
 	@scripts/setup.sh fuzz
@@ -50,6 +51,18 @@ sanitize:
 		-DPOSTSW_BUILD_BENCH=OFF >/dev/null
 	@cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# `make tsan` builds everything under ThreadSanitizer and runs the suites but the window's: the
+# system's Qt is not built for ThreadSanitizer, so its widgets' threads would report what they
+# do not do (tests/ui labels them "window").
+tsan:
+	@scripts/setup.sh test
+	@cmake -S . -B $(TSAN_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DPOSTSW_TSAN=ON \
+		-DPOSTSW_BUILD_BENCH=OFF >/dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS)
+	cd $(TSAN_DIR) && QT_QPA_PLATFORM=offscreen \
+		TSAN_OPTIONS="halt_on_error=1 die_after_fork=0 suppressions=$(CURDIR)/tests/tsan.supp" \
+		ctest --output-on-failure -j $(JOBS) -LE window
 
 debug:
 	@scripts/setup.sh test

@@ -5,7 +5,9 @@
 #include <QLocale>
 #include <QThread>
 
+#include "customerfill.h"
 #include "markdowntable.h"
+#include "watchbench.h"
 
 namespace Bench {
 namespace {
@@ -59,6 +61,17 @@ QStringList ExportRow(const QString& figure, const SizeFigures& s, qint64 ns) {
             QString::number(s.repetitions)};
 }
 
+// A watch's figures are per arrival, of the arrivals counted in the last column.
+QStringList WatchRow(const QString& figure, const SizeFigures& s, qint64 ns) {
+    return {figure,
+            Count(s.notices),
+            Millis(ns),
+            QString(),
+            QString(),
+            QString(),
+            QString::number(kWatchArrivals)};
+}
+
 QStringList PeakRow(const QString& figure, const SizeFigures& s, qint64 bytes) {
     return {figure,    Count(s.notices), Mebibytes(bytes),   QString(),
             QString(), QString(),        QStringLiteral("1")};
@@ -98,6 +111,12 @@ QList<QStringList> Rows(const QList<SizeFigures>& sizes) {
         if (s.refusingRunNs >= 0) {
             rows << TimeRow(QStringLiteral("server, 1 row in 500 refused: run 1"), s,
                             s.refusingRunNs, s.limitNs);
+        }
+        if (s.watchDelayNs >= 0) {
+            rows << WatchRow(
+                QStringLiteral("watch: delay per arrival (settle %1 ms)").arg(kWatchSettleMs), s,
+                s.watchDelayNs);
+            rows << WatchRow(QStringLiteral("watch: processor time per arrival"), s, s.watchCpuNs);
         }
         rows << ExportRow(QStringLiteral("export, CSV into a file"), s, s.csvExportNs);
         rows << ExportRow(QStringLiteral("export, JSON Lines into a file"), s, s.jsonExportNs);
@@ -240,6 +259,89 @@ QStringList Targets(const QList<SizeFigures>& sizes) {
 }
 
 }  // namespace
+
+QString ViewReport(const QList<ViewSizeFigures>& views) {
+    const QStringList header = {QStringLiteral("Customers window"), QStringLiteral("Customers"),
+                                QStringLiteral("Database file"),
+                                QStringLiteral("Server, Unix socket"), QStringLiteral("Reps")};
+    struct Figure {
+        const char* name;
+        qint64 ViewFigures::*value;
+        bool bytes;
+        double target;  // at a million customers, in milliseconds or MiB
+    };
+    const Figure figures[] = {
+        {"Alt+C to the first rows", &ViewFigures::firstRowsNs, false, 300},
+        {"Ctrl+End to the last row", &ViewFigures::lastRowNs, false, 100},
+        {"a key in the search to its rows and sums, slowest", &ViewFigures::slowestKeyNs, false,
+         150},
+        {"the same, median", &ViewFigures::medianKeyNs, false, 150},
+        {"resident memory growth over an empty table", &ViewFigures::memoryGrowthBytes, true, 32},
+    };
+    const auto shown = [](const Figure& figure, qint64 value) {
+        return value < 0      ? QStringLiteral("failed")
+               : figure.bytes ? Mebibytes(value)
+                              : Millis(value);
+    };
+    const auto met = [](const Figure& figure, qint64 value) {
+        return value >= 0 &&
+               double(value) / (figure.bytes ? 1024.0 * 1024.0 : 1e6) <= figure.target;
+    };
+    QList<QStringList> rows;
+    QStringList targets;
+    QList<int> sizes;
+    for (const ViewSizeFigures& view : views) {
+        if (!sizes.contains(view.customers)) {
+            sizes << view.customers;
+        }
+    }
+    for (const int customers : sizes) {
+        const ViewSizeFigures* file = nullptr;
+        const ViewSizeFigures* server = nullptr;
+        for (const ViewSizeFigures& view : views) {
+            if (view.customers == customers) {
+                (view.engine == QLatin1String("file") ? file : server) = &view;
+            }
+        }
+        rows << QStringList{QStringLiteral("the first opening, which fills the search table"),
+                            Count(customers), file ? Millis(file->searchTableNs) : QString(),
+                            server ? Millis(server->searchTableNs) : QString(),
+                            QStringLiteral("1")};
+        for (const Figure& figure : figures) {
+            rows << QStringList{QLatin1String(figure.name), Count(customers),
+                                file ? shown(figure, file->figures.*figure.value) : QString(),
+                                server ? shown(figure, server->figures.*figure.value) : QString(),
+                                QString::number(file ? file->repetitions : 0)};
+            if (customers == 1000000) {
+                for (const ViewSizeFigures* view : {file, server}) {
+                    if (view != nullptr) {
+                        targets << QStringLiteral("- %1 at 1,000,000, %2: %3 (at most %4 %5): %6")
+                                       .arg(QLatin1String(figure.name), view->engine,
+                                            shown(figure, view->figures.*figure.value))
+                                       .arg(figure.target)
+                                       .arg(figure.bytes ? QStringLiteral("MiB")
+                                                         : QStringLiteral("ms"),
+                                            Verdict(met(figure, view->figures.*figure.value)));
+                    }
+                }
+            }
+        }
+    }
+    QString report = MarkdownTable(header, rows);
+    report +=
+        QStringLiteral(
+            "\nEach figure is driven offscreen through the real windows, in a process of its own, "
+            "over a table made in one statement; the server's runs over its Unix socket. Alt+C "
+            "counts from the key, the button's pressed look included, to the first rows painted; a "
+            "key in the search counts to its rows painted and its count and sums shown, for each "
+            "letter of the surname \"%1\" typed in turn. The memory is the growth of the resident "
+            "set, at its highest, over the same windows with an empty table.\n")
+            .arg(QLatin1String(kSearchedName));
+    if (!targets.isEmpty()) {
+        report += QStringLiteral("\nTargets:\n") + targets.join(u'\n') + u'\n';
+    }
+    return report;
+}
 
 QString Report(const QList<SizeFigures>& sizes, qint64 idlePeakBytes, const QString& dataFolder) {
     const QStringList header = {QStringLiteral("Figure"),   QStringLiteral("N"),

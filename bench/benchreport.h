@@ -4,6 +4,8 @@
 #include <QList>
 #include <QString>
 
+#include "customersview.h"
+
 namespace Bench {
 
 /// Whether the run over `notices` is also made through the window.
@@ -12,6 +14,7 @@ inline bool MeasuresWindowRun(int notices) {
 }
 inline constexpr int kServerNotices = 10000;  // the size whose runs are also made on a server
 inline constexpr int kColdNotices = 10000;    // the size whose run 1 is also made from the disk
+inline constexpr int kWatchNotices = 100000;  // the size of the folder that a watch is given to
 
 // The medians for one folder size, in nanoseconds, and the peaks in bytes (-1: failed).
 struct SizeFigures {
@@ -40,7 +43,24 @@ struct SizeFigures {
     qint64 csvExportNs = 0;
     qint64 jsonExportNs = 0;
     qint64 exportPeakBytes = -1;  // of the CSV export
+    // `postsw-cli watch` over the folder of N posted notices, given new ones one at a time: the
+    // median delay from an arrival to its line, and the watch's processor time per arrival.
+    qint64 watchDelayNs = -1;  // -1: not measured at this size
+    qint64 watchCpuNs = -1;
 };
+
+// The Customers window over `customers` rows on one engine: the medians of the repetitions of
+// each figure of ViewFigures.
+struct ViewSizeFigures {
+    QString engine;  // "file" or "server"
+    int customers = 0;
+    int repetitions = 0;
+    qint64 searchTableNs = -1;  // the first opening, which made and filled the search table
+    ViewFigures figures;
+};
+
+/// The Customers window's table and its targets, in Markdown.
+QString ViewReport(const QList<ViewSizeFigures>& views);
 
 /// The whole report in Markdown. `idlePeakBytes` is the peak of a process that opens the store
 /// and makes no run, which every run's peak starts from; `dataFolder` is where the notices were.

@@ -9,10 +9,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
 #include "benchreport.h"
+#include "customerfill.h"
+#include "customersview.h"
 #include "exportbench.h"
 #include "floorrun.h"
 #include "limitrun.h"
@@ -25,6 +28,7 @@
 #include "store/storefactory.h"
 #include "support/pgbouncer.h"
 #include "support/pgtestserver.h"
+#include "watchbench.h"
 #include "windowrun.h"
 
 namespace {
@@ -209,6 +213,13 @@ public:
             Fail(QStringLiteral("cannot add the check to %1: %2").arg(database, error));
         }
     }
+    /// Runs `sql` on `database` as the server's superuser.
+    void execute(const QString& database, const QString& sql) {
+        QString error;
+        if (!server_.execute(database, sql, &error)) {
+            Fail(QStringLiteral("cannot run SQL on %1: %2").arg(database, error));
+        }
+    }
     QString direct(const QString& database) const { return server_.socketUri(database); }
     QString pooled(const QString& database) const { return pooler_.uri(database); }
 
@@ -304,6 +315,16 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
         figures.refusingRunNs = Median(refusingRuns);
     }
 
+    if (notices == Bench::kWatchNotices) {
+        const Bench::WatchResult watched =
+            Bench::TimeWatchArrivals(data, notices, scratch.newProgramFolder());
+        if (!watched.posted) {
+            Fail(QStringLiteral("the watch over %1 did not post every arrival").arg(data));
+        }
+        figures.watchDelayNs = watched.medianDelayNs;
+        figures.watchCpuNs = watched.cpuPerArrivalNs;
+    }
+
     const QString program = scratch.newProgramFolder();
     figures.newPeakBytes = Bench::ChildPeakBytes({program, data, QString::number(notices)});
     figures.againPeakBytes = Bench::ChildPeakBytes({program, data, QStringLiteral("0")});
@@ -323,6 +344,85 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
     return figures;
 }
 
+// Has the customers at `location` searchable, as a first Customers window or find makes them,
+// and checks their count; gives how long that took.
+qint64 PrepareSearch(const QString& location, int customers) {
+    const auto start = std::chrono::steady_clock::now();
+    const auto query = Store::OpenCustomerQuery(location);
+    Customer::CustomerTotals totals;
+    const Customer::StoreStatus read = query->totals(QString(), &totals);
+    if (!read.ok() || totals.customers != customers) {
+        Fail(QStringLiteral("the customers at %1 read as %2 of %3: %4")
+                 .arg(location)
+                 .arg(totals.customers)
+                 .arg(customers)
+                 .arg(read.describe()));
+    }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
+}
+
+qint64 MedianOf(const std::vector<Bench::ViewFigures>& runs, qint64 Bench::ViewFigures::*value) {
+    std::vector<qint64> samples;
+    for (const Bench::ViewFigures& run : runs) {
+        samples.push_back(run.*value);
+    }
+    return Median(samples);
+}
+
+Bench::ViewSizeFigures MeasureView(const QString& engine, int customers, const QString& empty,
+                                   const QString& full, qint64 searchTableNs) {
+    constexpr int kRepetitions = 3;
+    std::vector<Bench::ViewFigures> runs;
+    for (int rep = 0; rep < kRepetitions; ++rep) {
+        const Bench::ViewFigures run = Bench::ChildViewFigures(empty, full);
+        if (run.customers != customers || run.lastRowNs < 0) {
+            Fail(QStringLiteral("the Customers window over %1 showed %2 of %3 customers")
+                     .arg(full)
+                     .arg(run.customers)
+                     .arg(customers));
+        }
+        runs.push_back(run);
+    }
+    Bench::ViewSizeFigures view{engine, customers, kRepetitions, searchTableNs, {}};
+    for (qint64 Bench::ViewFigures::*value :
+         {&Bench::ViewFigures::firstRowsNs, &Bench::ViewFigures::lastRowNs,
+          &Bench::ViewFigures::slowestKeyNs, &Bench::ViewFigures::medianKeyNs,
+          &Bench::ViewFigures::memoryGrowthBytes, &Bench::ViewFigures::customers}) {
+        view.figures.*value = MedianOf(runs, value);
+    }
+    return view;
+}
+
+// The Customers window over 100,000 and 1,000,000 customers, in the database file and on the
+// server.
+QList<Bench::ViewSizeFigures> MeasureViews(Scratch& scratch, BenchServer& server) {
+    QList<Bench::ViewSizeFigures> views;
+    const QString emptyFile = Store::DefaultDatabasePath(scratch.newProgramFolder());
+    const QString emptyServer = server.direct(server.newDatabase());
+    for (const int customers : {100000, 1000000}) {
+        std::fprintf(stderr, "postsw-bench: the Customers window over %d customers ...\n",
+                     customers);
+        const QString file = Store::DefaultDatabasePath(scratch.newProgramFolder());
+        QString error;
+        if (!Bench::FillCustomerFile(file, customers, &error)) {
+            Fail(error);
+        }
+        const qint64 fileSearchNs = PrepareSearch(file, customers);
+        views << MeasureView(QStringLiteral("file"), customers, emptyFile, file, fileSearchNs);
+
+        const QString database = server.newDatabase();
+        server.execute(database, Bench::CustomerFillSql(customers, true));
+        const qint64 serverSearchNs = PrepareSearch(server.direct(database), customers);
+        // As the server's autovacuum would, before anyone looks.
+        server.execute(database, QStringLiteral("ANALYZE"));
+        views << MeasureView(QStringLiteral("server"), customers, emptyServer,
+                             server.direct(database), serverSearchNs);
+    }
+    return views;
+}
+
 // The whole bench: every size, then the report.
 int RunBench(const QList<int>& sizes) {
     Scratch scratch;
@@ -335,7 +435,10 @@ int RunBench(const QList<int>& sizes) {
     const QString idleProgram = scratch.newProgramFolder();
     const qint64 idlePeak = Bench::ChildPeakBytes({idleProgram});
 
-    const QString report = Bench::Report(figures, idlePeak, BenchFolder());
+    const QList<Bench::ViewSizeFigures> views = MeasureViews(scratch, server);
+
+    const QString report =
+        Bench::Report(figures, idlePeak, BenchFolder()) + u'\n' + Bench::ViewReport(views);
     std::fputs(qPrintable(report), stdout);
     QFile results(BenchFolder() + QStringLiteral("/results.md"));
     if (!results.open(QIODevice::WriteOnly | QIODevice::Text) ||
@@ -369,6 +472,12 @@ int main(int argc, char* argv[]) {
         if (args.size() == 3 && args[0] == QLatin1String("--write-notices")) {
             return WriteNotices(args[1], args[2]);
         }
+        if (args.size() == 1 && args[0] == QLatin1String("--customers-window")) {
+            Scratch scratch;
+            BenchServer server;
+            std::fputs(qPrintable(Bench::ViewReport(MeasureViews(scratch, server))), stdout);
+            return 0;
+        }
         QList<int> sizes;
         for (const QString& arg : args) {
             bool ok = false;
@@ -377,7 +486,8 @@ int main(int argc, char* argv[]) {
                 Fail(
                     QStringLiteral("usage: postsw-bench [N ...]   (default: 1000 10000 100000, and "
                                    "1000000 with BENCH_MILLION=1)\n"
-                                   "       postsw-bench --write-notices FOLDER N"));
+                                   "       postsw-bench --write-notices FOLDER N\n"
+                                   "       postsw-bench --customers-window"));
             }
         }
         return RunBench(sizes.isEmpty() ? DefaultSizes() : sizes);

@@ -3,20 +3,32 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
-#include <QSet>
 
 #include <algorithm>
+#include <utility>
 
 namespace Cli {
 namespace {
 
 // Long enough to take in a burst of notifications, short beside any settle time.
 constexpr int kScanDelayMs = 50;
+// How soon a notice that met a database that did not answer is tried again.
+constexpr int kRetryMs = 2000;
+// How often a folder that went away is looked for.
+constexpr int kLookForFolderMs = 1000;
+
+// What NoticeList lists: "*.plx" in any case, no hidden file.
+bool IsNoticeName(const QString& name) {
+    return !name.startsWith(u'.') && name.endsWith(QLatin1String(".plx"), Qt::CaseInsensitive);
+}
 
 }  // namespace
 
 FolderWatch::FolderWatch(QString folder, int settleMs, int rescanSeconds)
-    : folder_(std::move(folder)), settleMs_(settleMs) {
+    : folder_(std::move(folder)),
+      settleMs_(settleMs),
+      rescanSeconds_(rescanSeconds),
+      events_(folder_) {
     scanSoon_.setSingleShot(true);
     scanSoon_.setInterval(kScanDelayMs);
     connect(&scanSoon_, &QTimer::timeout, this, &FolderWatch::scan);
@@ -24,20 +36,24 @@ FolderWatch::FolderWatch(QString folder, int settleMs, int rescanSeconds)
     connect(&settleTick_, &QTimer::timeout, this, &FolderWatch::checkSettling);
     rescan_.setInterval(rescanSeconds * 1000);
     connect(&rescan_, &QTimer::timeout, this, [this] {
-        // A folder that was deleted and made again is a new folder to the notification.
-        if (!watcher_.directories().contains(folder_)) {
-            watcher_.addPath(folder_);
+        if (!gone_) {
+            listen();  // the limit of watches may have been raised
+            scan();
         }
-        scan();
     });
-    const auto scanSoon = [this] { scanSoon_.start(); };
-    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, scanSoon);
-    connect(&watcher_, &QFileSystemWatcher::fileChanged, this, scanSoon);
+    retry_.setSingleShot(true);
+    retry_.setInterval(kRetryMs);
+    connect(&retry_, &QTimer::timeout, this, [this] { touch(std::exchange(retrying_, {})); });
+    lookForFolder_.setInterval(kLookForFolderMs);
+    connect(&lookForFolder_, &QTimer::timeout, this, &FolderWatch::lookForFolder);
+    connect(&events_, &FolderEvents::touched, this, &FolderWatch::touch);
+    connect(&events_, &FolderEvents::lost, &scanSoon_, qOverload<>(&QTimer::start));
+    connect(&events_, &FolderEvents::folderGone, this, &FolderWatch::folderGone);
 }
 
 Posting::NoticeList FolderWatch::start() {
     clock_.start();
-    watcher_.addPath(folder_);
+    listen();
     rescan_.start();
     Posting::NoticeList names = Posting::NoticeList::Of(folder_);
     for (qsizetype i = 0; i < names.size(); ++i) {
@@ -48,34 +64,87 @@ Posting::NoticeList FolderWatch::start() {
 }
 
 void FolderWatch::watchForChange(const QStringList& names) {
-    const QStringList files = watcher_.files();
-    const QSet<QString> watched(files.cbegin(), files.cend());
-    for (const QString& name : names) {
-        const QString path = QDir(folder_).filePath(name);
-        // A name that is not valid UTF-8 opens nothing: only its renaming can put it right.
-        if (!watched.contains(path) && QFileInfo::exists(path)) {
-            watcher_.addPath(path);
-        }
-    }
+    events_.watchFiles(names);
 }
 
 void FolderWatch::retryLater(const QStringList& names) {
     for (const QString& name : names) {
         handled_.remove(name);
     }
+    retrying_ << names;
+    if (!retry_.isActive()) {
+        retry_.start();
+    }
 }
 
 FolderWatch::FileState FolderWatch::stateOf(const QString& name) const {
     const QFileInfo info(QDir(folder_).filePath(name));
-    if (!info.exists()) {
+    if (!info.isFile()) {
         return {};
     }
     return {info.size(), info.lastModified().toMSecsSinceEpoch(),
             info.metadataChangeTime().toMSecsSinceEpoch()};
 }
 
+void FolderWatch::consider(const QString& name, const FileState& state) {
+    const auto handled = handled_.constFind(name);
+    if (handled != handled_.cend() && *handled == state) {
+        return;
+    }
+    const auto settling = settling_.find(name);
+    if (settling == settling_.end()) {
+        settling_.insert(name, {state, clock_.elapsed()});
+    } else if (settling->state != state) {
+        *settling = {state, clock_.elapsed()};
+    }
+    if (!settleTick_.isActive()) {
+        settleTick_.start();
+    }
+}
+
+// An arrival is looked at by its own name: a folder of a hundred thousand posted notices is
+// never listed for it.
+void FolderWatch::touch(const QStringList& names) {
+    if (gone_) {
+        return;
+    }
+    for (const QString& name : names) {
+        if (!IsNoticeName(name)) {
+            continue;
+        }
+        const FileState state = stateOf(name);
+        if (state.size < 0) {
+            // A file that went away is new when it comes back.
+            handled_.remove(name);
+            settling_.remove(name);
+        } else {
+            consider(name, state);
+        }
+    }
+}
+
 void FolderWatch::scan() {
+    if (gone_) {
+        return;
+    }
     const Posting::NoticeList names = Posting::NoticeList::Of(folder_);
+    if (names.isEmpty()) {
+        if (!QFileInfo(folder_).isDir()) {
+            folderGone();
+            return;
+        }
+        // A folder that cannot be listed for now (no permission, no file descriptor left)
+        // keeps what is known of its files until it can be.
+        const QString failure = Posting::ListingFailure(folder_);
+        if (!failure.isEmpty()) {
+            if (failure != unlisted_) {
+                unlisted_ = failure;
+                emit said(QStringLiteral("cannot list the folder %1: %2").arg(folder_, failure));
+            }
+            return;
+        }
+    }
+    unlisted_.clear();
     QHash<QString, FileState> listed;
     listed.reserve(names.size());
     QList<Posting::ListedName> unreadable;
@@ -91,25 +160,12 @@ void FolderWatch::scan() {
             }
             continue;
         }
-        const auto handled = handled_.constFind(name);
-        if (handled != handled_.cend() && *handled == state) {
-            continue;
-        }
-        const auto settling = settling_.find(name);
-        if (settling == settling_.end()) {
-            settling_.insert(name, {state, clock_.elapsed()});
-            watcher_.removePath(QDir(folder_).filePath(name));
-        } else if (settling->state != state) {
-            *settling = {state, clock_.elapsed()};
-        }
+        consider(name, state);
     }
     // A file that went away is new when it comes back.
     const auto gone = [&](const QString& name) { return !listed.contains(name); };
     handled_.removeIf([&](const auto& entry) { return gone(entry.key()); });
     settling_.removeIf([&](const auto& entry) { return gone(entry.key()); });
-    if (!settling_.isEmpty() && !settleTick_.isActive()) {
-        settleTick_.start();
-    }
     if (!unreadable.isEmpty()) {
         emit settled(Posting::NoticeList::Of(unreadable));
     }
@@ -137,9 +193,57 @@ void FolderWatch::checkSettling() {
     if (settling_.isEmpty()) {
         settleTick_.stop();
     }
-    if (!still.isEmpty()) {
-        emit settled(Posting::NoticeList::Of(still));
+    if (still.isEmpty()) {
+        return;
     }
+    // The notices that wait for the database go along: if it answers for one, it does for all.
+    for (const QString& name : std::exchange(retrying_, {})) {
+        const FileState state = stateOf(name);
+        if (state.size >= 0 && !settling_.contains(name) && !handled_.contains(name)) {
+            still.push_back({name});
+            handled_.insert(name, state);
+        }
+    }
+    retry_.stop();
+    emit settled(Posting::NoticeList::Of(still));
+}
+
+void FolderWatch::listen() {
+    if (events_.listen()) {
+        unheard_.clear();
+        return;
+    }
+    if (events_.problem() != unheard_) {
+        unheard_ = events_.problem();
+        emit said(QStringLiteral("%1; arrivals in %2 are found by the rescan every %3 seconds")
+                      .arg(unheard_, folder_)
+                      .arg(rescanSeconds_));
+    }
+}
+
+void FolderWatch::folderGone() {
+    if (gone_) {
+        return;
+    }
+    gone_ = true;
+    settling_.clear();
+    settleTick_.stop();
+    emit said(
+        QStringLiteral("the folder %1 is gone; the watch waits for it to come back").arg(folder_));
+    lookForFolder_.start();
+}
+
+// The files of a folder that is back are looked at as they are: those it held before, as they
+// were, are not posted again.
+void FolderWatch::lookForFolder() {
+    if (!Posting::ListingFailure(folder_).isEmpty()) {
+        return;
+    }
+    lookForFolder_.stop();
+    gone_ = false;
+    emit said(QStringLiteral("the folder %1 is back").arg(folder_));
+    listen();
+    scan();
 }
 
 }  // namespace Cli

@@ -68,7 +68,7 @@ void JsonRunOutput::finish(const Posting::RunSummary& summary) {
                         .arg(summary.failures)
                         .arg(summary.notNotices)
                         .arg(summary.newCustomers())
-                        .arg(summary.countAfter)
+                        .arg(summary.totalCustomers())
                         .arg(summary.stopped ? QLatin1String("true") : QLatin1String("false"))
                  << Qt::endl;
 }

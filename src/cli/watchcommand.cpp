@@ -1,5 +1,6 @@
 // postsw-cli watch: posts a folder, then each notice that arrives in it, until a signal ends it.
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QTimer>
 
 #include <memory>
@@ -42,6 +43,35 @@ private:
     QStringList unposted_;
 };
 
+// Keeps out of the run log the notices that failed because the database did not answer (busy,
+// or away): they are not at fault, and wait to be posted once it answers.
+class WaitingNotices final : public Posting::RunLogSink {
+public:
+    explicit WaitingNotices(RunLogSink& log) : log_(log) {}
+
+    void append(const Posting::RunLogEntry& entry) override {
+        if (entry.databaseFault == Customer::StoreError::None) {
+            log_.append(entry);
+            return;
+        }
+        names_ << QFileInfo(entry.name).fileName();
+        if (reason_.isEmpty()) {
+            reason_ = entry.reason;
+        }
+    }
+    void passOver(const Posting::RunLogEntry& entry) override { log_.passOver(entry); }
+    void batchEnded() override { log_.batchEnded(); }
+
+    const QStringList& names() const { return names_; }
+    /// The database's reason, as the first of them met it.
+    const QString& reason() const { return reason_; }
+
+private:
+    RunLogSink& log_;
+    QStringList names_;
+    QString reason_;
+};
+
 // Posts each batch of arrivals into a store that stays open between them, and opens it again
 // when it was not open or does not answer, as a server that went away.
 class ArrivalPoster {
@@ -65,22 +95,35 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        const Posting::RunSummary summary =
-            Posting::PostNotices(arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder),
-                                 console_, {false, &console_});
-        console_.finish(summary);
-        total_.add(summary);
-        if (store_->rowCount()) {
-            watch_.watchForChange(arrivals.unposted());
-        } else {
-            // They may have failed because the database went away, not for what they hold.
-            watch_.retryLater(arrivals.unposted());
+        WaitingNotices log(console_);
+        Posting::RunSummary summary = Posting::PostNotices(
+            arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder), log,
+            {false, &console_});
+        // The notices that wait are not this batch's: they come again once the database answers.
+        const qsizetype waiting = log.names().size();
+        summary.listed -= waiting;
+        summary.failures -= waiting;
+        if (summary.listed > 0 || waiting == 0) {
+            console_.finish(summary);
+            total_.add(summary);
+        }
+        watch_.watchForChange(arrivals.unposted());
+        if (waiting > 0) {
+            say(log.reason());
+            watch_.retryLater(log.names());
+        } else if (!lastProblem_.isEmpty()) {
+            // So that whoever reads the log can tell that the outage ended.
+            invocation_.console.report(
+                QStringLiteral("the database answers again; the notices that waited are posted"));
+            lastProblem_.clear();
         }
     }
 
     /// Everything posted since the watch began, with the rows in the table now.
     Posting::RunSummary total() {
-        total_.countAfter = store_->rowCount().value_or(total_.countAfter);
+        if (const Customer::StoreResult<qint64> count = store_->rowCount()) {
+            total_.countAfter = *count;
+        }
         return total_;
     }
 
@@ -93,19 +136,23 @@ private:
         QString problem;
         if (!opened.ok()) {
             problem = opened.describe();
-        } else if (!store_->rowCount()) {
+        } else if (!store_->ping().ok()) {
             problem = QStringLiteral("the database does not answer");
         }
-        if (!problem.isEmpty() && problem != lastProblem_) {
+        if (problem.isEmpty()) {
+            return true;
+        }
+        say(problem);
+        return false;
+    }
+
+    // Once for each new problem, until a batch is posted without one.
+    void say(const QString& problem) {
+        if (problem != lastProblem_) {
             invocation_.console.report(
                 problem + QStringLiteral("; the notices wait until it can be reached"));
-        } else if (problem.isEmpty() && !lastProblem_.isEmpty()) {
-            // So that whoever reads the log can tell that the outage ended.
-            invocation_.console.report(
-                QStringLiteral("the database answers again; the notices that waited are posted"));
+            lastProblem_ = problem;
         }
-        lastProblem_ = problem;
-        return problem.isEmpty();
     }
 
     const Invocation& invocation_;
@@ -168,6 +215,8 @@ int RunWatch(const Invocation& invocation) {
     ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
                      [&](const Posting::NoticeList& names) { poster.post(names); });
+    QObject::connect(&watch, &FolderWatch::said, &watch,
+                     [&](const QString& message) { invocation.console.report(message); });
     poster.post(watch.start());
 
     QEventLoop loop;

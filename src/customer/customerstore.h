@@ -7,10 +7,10 @@
 
 #include <functional>
 #include <map>
-#include <optional>
 #include <vector>
 
 #include "customer/customerrow.h"
+#include "customer/storeresult.h"
 #include "customer/storestatus.h"
 
 namespace Customer {
@@ -44,8 +44,10 @@ public:
     /// Hands `row` to the store; outside a batch it is written at once. A row with a value of
     /// another kind than its field holds is refused (CheckFieldKinds).
     virtual StoreStatus saveRow(const CustomerRow& row) = 0;
-    /// The number of rows now in the table, or nothing when it cannot be read.
-    virtual std::optional<qint64> rowCount() = 0;
+    /// The number of rows now in the table, or why it cannot be read.
+    virtual StoreResult<qint64> rowCount() = 0;
+    /// Success when the table answers now, without reading its rows: cheaper than a count.
+    virtual StoreStatus ping() = 0;
 
     virtual StoreStatus beginBatch() = 0;
     virtual BatchResult commitBatch() = 0;

@@ -12,7 +12,8 @@ public:
 
     StoreStatus openStatus() const override { return failure_; }
     StoreStatus saveRow(const CustomerRow&) override { return failure_; }
-    std::optional<qint64> rowCount() override { return std::nullopt; }
+    StoreResult<qint64> rowCount() override { return failure_; }
+    StoreStatus ping() override { return failure_; }
     StoreStatus beginBatch() override { return failure_; }
     BatchResult commitBatch() override { return {failure_, {}}; }
     BatchResult trialCommit() override { return {failure_, {}}; }

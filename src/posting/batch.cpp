@@ -16,6 +16,7 @@ void BatchLog::release(const BatchResult& commit) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
                 entry.reason =
                     QStringLiteral("the row was not committed: ") + commit.status.describe();
+                entry.databaseFault = commit.status.error;
             } else if (refused != commit.refused.end()) {
                 entry.outcome = RunLogEntry::Outcome::Failed;
                 entry.reason = refused->second.describe();

@@ -40,6 +40,9 @@ void Post(RunLogEntry& entry, const PreparedNotice& notice, const PostSetup& set
         entry.outcome = RunLogEntry::Outcome::Duplicate;
     } else if (!saved.ok()) {
         fail(saved.describe());
+        if (!saved.isRowLevel()) {
+            entry.databaseFault = saved.error;
+        }
     }
 }
 

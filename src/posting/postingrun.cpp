@@ -53,8 +53,9 @@ RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
     }
     workFile.remove();
     // A dry run's rows were never kept, so the table holds them only in the count.
-    summary.countAfter =
-        store.rowCount().value_or(0) + (options.dryRun ? summary.newCustomers() : 0);
+    if (const Customer::StoreResult<qint64> count = store.rowCount()) {
+        summary.countAfter = *count + (options.dryRun ? summary.newCustomers() : 0);
+    }
     return summary;
 }
 
@@ -62,7 +63,7 @@ QString RunSummary::text() const {
     return (dryRun ? QStringLiteral("Dry run: %1 new customers : %2 total customers")
                    : QStringLiteral("Processed %1 new customers : %2 total customers"))
         .arg(newCustomers())
-        .arg(countAfter);
+        .arg(totalCustomers());
 }
 
 void RunSummary::add(const RunSummary& later) {

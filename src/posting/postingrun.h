@@ -5,6 +5,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <optional>
+
 #include "posting/runlog.h"
 
 namespace Customer {
@@ -25,10 +27,13 @@ struct RunSummary {
     qint64 duplicates = 0;  // notices whose key was in the table already or earlier in the run
     qint64 failures = 0;    // notices that got the failure line
     qint64 notNotices = 0;  // files without the notice header, empty or gone
-    qint64 countAfter = 0;  // the rows in the table after the run; 0 when it cannot be read
+    std::optional<qint64> countAfter;  // the rows in the table after the run, if they could be
+                                       // counted
 
     /// This run's own rows, whatever other programs add to the table at the same time.
     qint64 newCustomers() const { return saved; }
+    /// M of the summary line: the rows after the run, 0 when they could not be counted.
+    qint64 totalCustomers() const { return countAfter.value_or(0); }
     /// "Processed N new customers : M total customers", or for a dry run
     /// "Dry run: N new customers : M total customers"
     QString text() const;

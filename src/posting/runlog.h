@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "customer/customerkey.h"
+#include "customer/storestatus.h"
 
 namespace Posting {
 
@@ -27,6 +28,10 @@ struct RunLogEntry {
     QString name;    // the notice's name as its source gives it: a notice file's path
     QString reason;  // why a notice failed; empty otherwise
     std::optional<NoticeFields> notice;  // once the notice's fields were read
+    /// For a failure that was the database's and not the notice's (busy, away, or a fault that
+    /// ended the batch), the store's kind of failure; None otherwise. A watch tries such a
+    /// notice again once the database answers.
+    Customer::StoreError databaseFault = Customer::StoreError::None;
 
     /// Whether the entry has a line in the run log: only saved and failed notices have one.
     bool shown() const { return outcome == Outcome::Saved || outcome == Outcome::Failed; }

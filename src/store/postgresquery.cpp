@@ -30,6 +30,9 @@ QString Parameter(int number) {
 const QueryDialect kDialect{Column, QStringLiteral("c.\"Posted\""),
                             QStringLiteral(" COLLATE \"C\""), Parameter};
 
+const QueryDialect kSearchLedDialect{Column, QStringLiteral("s.\"Posted\""),
+                                     QStringLiteral(" COLLATE \"C\""), Parameter};
+
 // The search text is parameter 1 of every query that searches.
 constexpr int kSearchParameter = 1;
 
@@ -79,7 +82,7 @@ public:
     explicit PostgresQuery(const QString& uri) : session_(uri) {}
 
     StoreStatus open() {
-        StoreStatus status = session_.connect();
+        StoreStatus status = connect();
         if (!status.ok()) {
             return status;
         }
@@ -96,7 +99,8 @@ public:
         }
         const PgResult icu = session_.exec(
             "SELECT EXISTS (SELECT 1 FROM pg_collation WHERE collname = 'und-x-icu'), "
-            "to_regclass('\"CustomerSearch\"') IS NOT NULL",
+            "to_regclass('\"CustomerSearch\"') IS NOT NULL, "
+            "to_regclass('postsw_customer_posted') IS NOT NULL",
             {}, &status);
         if (!status.ok()) {
             return status;
@@ -104,6 +108,15 @@ public:
         collation_ = PQgetvalue(icu.get(), 0, 0)[0] == 't' ? QStringLiteral("\"und-x-icu\"")
                                                            : QStringLiteral("\"default\"");
         indexed_ = PQgetvalue(icu.get(), 0, 1)[0] == 't' || makeSearchTable();
+        if (PQgetvalue(icu.get(), 0, 2)[0] != 't') {
+            // The order of posting, which every page follows, read from an index instead of a
+            // sort of every row; a role that may not make it reads more slowly.
+            StoreStatus indexed;
+            session_.exec(
+                "CREATE INDEX IF NOT EXISTS postsw_customer_posted ON \"Customer\" "
+                "(\"Posted\")",
+                {}, &indexed);
+        }
         return StoreStatus::success();
     }
 
@@ -114,12 +127,22 @@ public:
         rows->clear();
         std::vector<QByteArray> parameters;
         QStringList conditions;
-        const bool searching = !view.search.isEmpty();
-        if (searching) {
+        QString source = QStringLiteral("\"Customer\" c");
+        // Newest first through the search table: the page ends after `limit` finds.
+        const bool searchLeads =
+            !view.search.isEmpty() && searchTableServes(view.search) && view.sortField < 0;
+        if (!view.search.isEmpty()) {
             parameters.push_back(view.search.toUtf8());
-            conditions << matching(view.search);
+            if (searchLeads) {
+                source = QStringLiteral(
+                    "\"CustomerSearch\" s JOIN \"Customer\" c ON c.\"Posted\" = s.\"Posted\"");
+                conditions << QStringLiteral("strpos(s.\"Texts\", %1) > 0").arg(Needle(collation_));
+            } else {
+                conditions << matching(view.search);
+            }
         }
-        const PageOrder order = OrderOf(kDialect, view, start, int(parameters.size()) + 1);
+        const QueryDialect& dialect = searchLeads ? kSearchLedDialect : kDialect;
+        const PageOrder order = OrderOf(dialect, view, start, int(parameters.size()) + 1);
         if (!order.anchored.isEmpty()) {
             conditions << order.anchored;
             if (view.sortField >= 0) {
@@ -127,9 +150,8 @@ public:
             }
             parameters.push_back(QByteArray::number(start.anchor.posted));
         }
-        const QString sql =
-            PageQuery(PgRowColumns(QStringLiteral("c.")), QStringLiteral("\"Customer\" c"),
-                      conditions, order, start, limit, kDialect);
+        const QString sql = PageQuery(PgRowColumns(QStringLiteral("c.")), source, conditions, order,
+                                      start, limit, dialect);
         StoreStatus status;
         const PgResult result = exec(sql, parameters, &status);
         if (!status.ok()) {
@@ -262,13 +284,23 @@ private:
         return true;
     }
 
+    // A search adds up every row that it finds at each key; the server may give it more of its
+    // cores than its default of two.
+    StoreStatus connect() {
+        StoreStatus status = session_.connect();
+        if (status.ok()) {
+            session_.exec("SET max_parallel_workers_per_gather = 4", {}, &status);
+        }
+        return status;
+    }
+
     PgResult exec(const QString& sql, const std::vector<QByteArray>& parameters,
                   StoreStatus* status) {
         // A connection that the server dropped while the window stood idle shows only when it
         // is used; every statement here can start over.
         for (int attempt = 0; attempt < 2; ++attempt) {
             if (!session_.connected()) {
-                *status = session_.connect();
+                *status = connect();
                 if (!status->ok()) {
                     break;
                 }

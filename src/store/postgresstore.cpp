@@ -154,13 +154,19 @@ public:
                                                          QStringLiteral("the key is taken"));
     }
 
-    std::optional<qint64> rowCount() override {
+    StoreResult<qint64> rowCount() override {
         StoreStatus status;
         const PgResult count = execOnAnyConnection("SELECT count(*) FROM \"Customer\"", &status);
         if (!status.ok()) {
-            return std::nullopt;
+            return status;
         }
         return QByteArray(PQgetvalue(count.get(), 0, 0)).toLongLong();
+    }
+
+    StoreStatus ping() override {
+        StoreStatus status;
+        execOnAnyConnection("SELECT 1 FROM \"Customer\" LIMIT 0", &status);
+        return status;
     }
 
     StoreStatus beginBatch() override {

@@ -4,9 +4,12 @@
 #include "store/sqlitequery_p.h"
 
 #include <QFileInfo>
-#include <QUrl>
+
+#include <QThread>
 
 #include <algorithm>
+#include <limits>
+#include <thread>
 
 #include "customer/notopenquery.h"
 #include "store/querysql_p.h"
@@ -36,35 +39,27 @@ constexpr int kSearchParameter = 1;
 
 class SqliteQuery final : public CustomerQuery {
 public:
-    ~SqliteQuery() override { sqlite3_close(db_); }
+    ~SqliteQuery() override {
+        for (sqlite3* reader : readers_) {
+            sqlite3_close(reader);
+        }
+        sqlite3_close(db_);
+    }
 
     StoreStatus open(const QString& path) {
-        const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                                    .toString(QUrl::FullyEncoded)
-                                    .toUtf8();
-        // mode=rw and mode=ro open an existing file only: the view never creates the database.
-        writable_ = sqlite3_open_v2((file + "?mode=rw").constData(), &db_,
-                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+        // The view reads; it writes only the search table, where the file may be written.
+        QString error;
+        db_ = Connect(DatabaseUri(path, "?mode=rw"), SQLITE_OPEN_READWRITE, &error);
+        writable_ =
+            db_ != nullptr && sqlite3_db_readonly(db_, "main") == 0 && proveCustomers(db_, &error);
         if (!writable_) {
             sqlite3_close(db_);
-            db_ = nullptr;
-            if (sqlite3_open_v2((file + "?mode=ro").constData(), &db_,
-                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-                return StoreStatus::failure(StoreError::NotOpen,
-                                            Described(db_, "Error opening database"));
-            }
+            db_ = ConnectForReading(path, &SqliteQuery::proveCustomers, &error);
         }
-        sqlite3_extended_result_codes(db_, 1);
-        Statement check;
-        if (!check.prepare(db_,
-                           QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList()))) {
-            return StoreStatus::failure(StoreError::NotOpen,
-                                        QStringLiteral("not a customer database: %1")
-                                            .arg(Described(db_, "Unable to execute statement")));
+        if (db_ == nullptr) {
+            return StoreStatus::failure(StoreError::NotOpen, error);
         }
-        if (!RegisterSearchFunctions(db_)) {
-            return FailureOf(db_);
-        }
+        readOnlyUri_ = DatabaseUri(path, "?mode=ro");
         return StoreStatus::success();
     }
 
@@ -124,29 +119,58 @@ public:
         return StoreStatus::success();
     }
 
+    // A million rows take a few hundred milliseconds to add up on one core, more than a key in
+    // the search field may cost; so the rows are split by their rowid into ranges that readers
+    // of their own add up at once.
     StoreStatus totals(const QString& search, CustomerTotals* totals) override {
         const QByteArray needle = SearchFolded(search.toUtf8());
         QString sql;
         if (searchTableServes(needle)) {
             sql = QStringLiteral(
-                      "SELECT count(*), sum(Number_copies), sum(Fee), sum(Handling) "
-                      "FROM CustomerSearch") +
-                  (needle.isEmpty() ? QString() : QStringLiteral(" WHERE instr(Texts, ?1) > 0"));
+                      "SELECT count(*), sum(Number_copies), sum(Fee), sum(Handling) FROM "
+                      "CustomerSearch WHERE Customer BETWEEN ?2 AND ?3") +
+                  (needle.isEmpty() ? QString() : QStringLiteral(" AND instr(Texts, ?1) > 0"));
         } else {
             sql = QStringLiteral(
-                      "SELECT count(*), sum(c.Number_copies), sum(c.Fee), "
-                      "sum(c.Handling) FROM Customer c") +
-                  (needle.isEmpty() ? QString() : QStringLiteral(" WHERE ") + matching(false));
+                      "SELECT count(*), sum(c.Number_copies), sum(c.Fee), sum(c.Handling) FROM "
+                      "Customer c WHERE c.rowid BETWEEN ?2 AND ?3") +
+                  (needle.isEmpty() ? QString() : QStringLiteral(" AND ") + matching(false));
         }
-        Statement select;
-        if (!select.prepare(db_, sql)) {
+        Statement last;
+        if (!last.prepare(db_, QStringLiteral("SELECT max(rowid) FROM Customer")) ||
+            sqlite3_step(last.get()) != SQLITE_ROW) {
             return FailureOf(db_);
         }
-        bindSearch(select, needle);
-        if (sqlite3_step(select.get()) != SQLITE_ROW) {
-            return FailureOf(db_);
+        const qint64 lastRow = sqlite3_column_int64(last.get(), 0);
+        const std::vector<sqlite3*> readers = readersFor(lastRow);
+        const qint64 step = lastRow / qint64(readers.size()) + 1;
+        std::vector<CustomerTotals> parts(readers.size());
+        std::vector<StoreStatus> read(readers.size());
+        const auto add = [&](size_t part) {
+            const qint64 from =
+                part == 0 ? std::numeric_limits<qint64>::min() : qint64(part) * step;
+            const qint64 to = part + 1 == readers.size() ? std::numeric_limits<qint64>::max()
+                                                         : qint64(part + 1) * step - 1;
+            read[part] = AddUp(readers[part], sql, needle, from, to, &parts[part]);
+        };
+        std::vector<std::thread> others;
+        for (size_t part = 1; part < readers.size(); ++part) {
+            others.emplace_back(add, part);
         }
-        *totals = TotalsAt(select.get(), 0);
+        add(0);
+        for (std::thread& other : others) {
+            other.join();
+        }
+        *totals = {};
+        for (size_t part = 0; part < readers.size(); ++part) {
+            if (!read[part].ok()) {
+                return read[part];
+            }
+            totals->customers += parts[part].customers;
+            totals->copies += parts[part].copies;
+            totals->fee.tenThousandths += parts[part].fee.tenThousandths;
+            totals->handling.tenThousandths += parts[part].handling.tenThousandths;
+        }
         return StoreStatus::success();
     }
 
@@ -176,6 +200,67 @@ public:
     }
 
 private:
+    // A table Customer with the fields, and the search's functions.
+    static bool proveCustomers(sqlite3* db, QString* error) {
+        Statement check;
+        if (!check.prepare(db,
+                           QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList()))) {
+            *error = (CannotRead(db) ? QStringLiteral("cannot read the database: %1")
+                                     : QStringLiteral("not a customer database: %1"))
+                         .arg(Described(db, "Unable to execute statement"));
+            return false;
+        }
+        if (!RegisterSearchFunctions(db)) {
+            *error = Described(db, "Unable to register a function");
+            return false;
+        }
+        return true;
+    }
+
+    static StoreStatus AddUp(sqlite3* db, const QString& sql, const QByteArray& needle, qint64 from,
+                             qint64 to, CustomerTotals* totals) {
+        Statement select;
+        if (!select.prepare(db, sql)) {
+            return FailureOf(db);
+        }
+        bindSearch(select, needle);
+        sqlite3_bind_int64(select.get(), 2, from);
+        sqlite3_bind_int64(select.get(), 3, to);
+        if (sqlite3_step(select.get()) != SQLITE_ROW) {
+            return FailureOf(db);
+        }
+        *totals = TotalsAt(select.get(), 0);
+        return StoreStatus::success();
+    }
+
+    // The connections that add up rows up to `lastRow`: this one alone for a small table, else
+    // readers of their own, one per core up to a few, opened once. Where a reader cannot be
+    // opened, fewer add up.
+    std::vector<sqlite3*> readersFor(qint64 lastRow) {
+        constexpr qint64 kRowsPerReader = 100000;
+        constexpr int kMostReaders = 8;
+        const qint64 wanted =
+            std::min<qint64>({lastRow / kRowsPerReader, kMostReaders, QThread::idealThreadCount()});
+        // A file that may only be read may want an immutable reading, which one connection
+        // does as well.
+        while (writable_ && qint64(readers_.size()) < wanted) {
+            QString error;
+            sqlite3* reader = Connect(readOnlyUri_, SQLITE_OPEN_READONLY, &error);
+            if (reader == nullptr || !RegisterSearchFunctions(reader)) {
+                sqlite3_close(reader);
+                break;
+            }
+            // A reader passes over its range once: the system's file cache serves it as well
+            // as a cache of its own would.
+            sqlite3_exec(reader, "PRAGMA cache_size = -256", nullptr, nullptr, nullptr);
+            readers_.push_back(reader);
+        }
+        if (wanted < 2 || readers_.size() < 2) {
+            return {db_};
+        }
+        return {readers_.begin(), readers_.begin() + std::min<qint64>(wanted, readers_.size())};
+    }
+
     static CustomerTotals TotalsAt(sqlite3_stmt* statement, int first) {
         return {sqlite3_column_int64(statement, first), sqlite3_column_int64(statement, first + 1),
                 Currency{sqlite3_column_int64(statement, first + 2)},
@@ -239,6 +324,8 @@ private:
 
     sqlite3* db_ = nullptr;
     bool writable_ = false;
+    QByteArray readOnlyUri_;
+    std::vector<sqlite3*> readers_;
 };
 
 }  // namespace

@@ -77,21 +77,6 @@ bool HasUniqueKey(sqlite3* db) {
     return false;
 }
 
-// Whether the last call failed for want of the files beside the database that reading takes
-// (its shared memory, a folder to make it in), not for what the file holds.
-bool CannotRead(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
-}
-
-// The file as an SQLite URI, with `parameters` after it.
-QByteArray DatabaseUri(const QString& path, const char* parameters) {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-               .toString(QUrl::FullyEncoded)
-               .toUtf8() +
-           parameters;
-}
-
 class SqliteStore final : public CustomerStore {
 public:
     ~SqliteStore() override {
@@ -116,22 +101,19 @@ public:
             }
             return proveCustomerTable(error);
         }
-        if (!connect(DatabaseUri(path, "?mode=ro"), SQLITE_OPEN_READONLY, error)) {
-            return false;
-        }
-        if (proveCustomerTable(error)) {
-            return true;
-        }
-        // Reading a write-ahead-log database takes its shared-memory file, which a read-only
-        // folder or mount cannot hold. Without a log, or with an empty one, the file alone is
-        // the whole database, so it is read as it stands.
-        if (!CannotRead(db_) || QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
-            return false;
-        }
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return connect(DatabaseUri(path, "?mode=ro&immutable=1"), SQLITE_OPEN_READONLY, error) &&
-               proveCustomerTable(error);
+        db_ = ConnectForReading(
+            path,
+            [this](sqlite3* db, QString* why) {
+                db_ = db;
+                sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+                if (!proveCustomerTable(why)) {
+                    insert_.reset();
+                    return false;
+                }
+                return true;
+            },
+            error);
+        return db_ != nullptr;
     }
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
@@ -151,15 +133,26 @@ public:
         return status;
     }
 
-    std::optional<qint64> rowCount() override {
+    StoreResult<qint64> rowCount() override {
         // Finished at once: an unfinished read keeps its snapshot and makes the next write fail
         // without waiting.
         Statement count;
         if (!count.prepare(db_, QStringLiteral("SELECT count(*) FROM Customer")) ||
             sqlite3_step(count.get()) != SQLITE_ROW) {
-            return std::nullopt;
+            return FailureOf(db_);
         }
         return qint64(sqlite3_column_int64(count.get(), 0));
+    }
+
+    StoreStatus ping() override {
+        // Preparing reads the file's schema, so a file that is no longer a customer database
+        // fails here; with no row asked for, none is read.
+        Statement probe;
+        if (!probe.prepare(db_, QStringLiteral("SELECT 1 FROM Customer LIMIT 0")) ||
+            sqlite3_step(probe.get()) != SQLITE_DONE) {
+            return FailureOf(db_);
+        }
+        return StoreStatus::success();
     }
 
     StoreStatus beginBatch() override {
@@ -247,17 +240,11 @@ private:
     }
 
     bool connect(const QByteArray& uri, int flags, QString* error) {
-        if (sqlite3_open_v2(uri.constData(), &db_, flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-            *error = Described(db_, "Error opening database");
-            return false;
+        db_ = Connect(uri, flags, error);
+        if (db_ != nullptr) {
+            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        // The last connection to close would take the whole file for itself while it
-        // checkpoints and removes the log, and a reader starting then would be turned away;
-        // a writer empties the log without that lock instead (see emptyTheLog).
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        return true;
+        return db_ != nullptr;
     }
 
     // The insert statement is prepared once here, which also proves that the file is a

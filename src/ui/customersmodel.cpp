@@ -12,37 +12,40 @@ using namespace Customer;
 CustomersModel::CustomersModel(CustomerQuery& query, const QString& search, QObject* parent)
     : QAbstractTableModel(parent), query_(query) {
     view_.search = search;
-    reload();
+    reload(Count::All);
 }
 
 void CustomersModel::setSearch(const QString& search) {
     view_.search = search;
-    reload();
+    reload(Count::Shown);
 }
 
 void CustomersModel::refresh() {
-    reload();
+    reload(Count::All);
 }
 
 void CustomersModel::sort(int column, Qt::SortOrder order) {
     view_.sortField = column;
     view_.descending = order == Qt::DescendingOrder;
-    reload();
+    reload(Count::Shown);
 }
 
-void CustomersModel::reload() {
+void CustomersModel::reload(Count count) {
     beginResetModel();
     pages_.clear();
     used_.clear();
     status_ = query_.totals(view_.search, &shown_);
-    if (status_.ok()) {
+    if (view_.search.isEmpty()) {
+        all_ = shown_.customers;
+    } else if (status_.ok() && (count == Count::All || all_ < 0)) {
+        // The count of all customers changes only with new rows, which a refresh reads.
         CustomerTotals all;
-        status_ = view_.search.isEmpty() ? status_ : query_.totals(QString(), &all);
-        all_ = view_.search.isEmpty() ? shown_.customers : all.customers;
+        status_ = query_.totals(QString(), &all);
+        all_ = all.customers;
     }
     if (!status_.ok()) {
         shown_ = {};
-        all_ = 0;
+        all_ = -1;
     }
     // A view holds as many rows as a table can show.
     rows_ = int(std::min<qint64>(shown_.customers, std::numeric_limits<int>::max()));

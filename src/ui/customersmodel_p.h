@@ -29,7 +29,8 @@ public:
     void refresh();
 
     const Customer::CustomerView& view() const { return view_; }
-    /// The count and sums of the rows shown, and the count of all customers.
+    /// The count and sums of the rows shown, and the count of all customers (-1 after a read
+    /// failed).
     const Customer::CustomerTotals& shownTotals() const { return shown_; }
     qint64 allCustomers() const { return all_; }
     /// Success, or why the last read failed.
@@ -55,7 +56,9 @@ signals:
     void totalsChanged();
 
 private:
-    void reload();
+    // What a reading counts besides the rows shown: all customers too, or only the rows shown.
+    enum class Count { All, Shown };
+    void reload(Count count);
     const std::vector<Customer::ListedCustomer>* page(int number) const;
     Customer::PageStart startOf(int number, int rows) const;
     void fail(const Customer::StoreStatus& status) const;
@@ -63,7 +66,7 @@ private:
     Customer::CustomerQuery& query_;
     Customer::CustomerView view_;
     Customer::CustomerTotals shown_;
-    qint64 all_ = 0;
+    qint64 all_ = -1;
     int rows_ = 0;
     // Fetched on demand while the table paints, so kept aside from the model's state.
     mutable std::map<int, std::vector<Customer::ListedCustomer>> pages_;

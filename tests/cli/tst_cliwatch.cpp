@@ -251,6 +251,61 @@ private slots:
         QVERIFY(watch.err().endsWith("1 files: 0 saved, 0 duplicate, 1 failed, 0 not a notice\n"));
     }
 
+    // Another program holds the database's write lock past the busy timeout: a notice that
+    // arrives meanwhile gets no failure line, waits, and is posted once the lock is let go.
+    void aNoticeThatMetABusyDatabaseIsPostedOnceItAnswers() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder notices;
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", notices.path()}));
+        QVERIFY(watch.waitForOut(Summary(0, 0)));
+        QProcess other;
+        other.start(QStringLiteral("sqlite3"), {cli.folder().databasePath()});
+        QVERIFY2(other.waitForStarted(), "the sqlite3 shell is needed");
+        other.write("BEGIN IMMEDIATE;\nSELECT 'held';\n");
+        QVERIFY(other.waitForReadyRead());
+
+        const QString path = WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        QVERIFY(watch.waitForErr("database busy: database is locked (SQLite 5); the notices wait"));
+        QThread::msleep(7000);  // past the busy timeout once more
+        other.write("ROLLBACK;\n");
+        other.closeWriteChannel();
+        QVERIFY(other.waitForFinished());
+        QVERIFY(watch.waitForOut(Parsed(path) + Summary(1, 1)));
+        QVERIFY(watch.stop(SIGTERM));
+        QVERIFY(!watch.out().contains("ERROR"));
+        QCOMPARE(watch.err().count("database busy"), 1);
+        QVERIFY2(watch.err().endsWith("1 files: 1 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
+                 qPrintable(watch.err()));
+    }
+
+    // The watched folder renamed away is said once; renamed back with a notice put into it
+    // meanwhile, it is said to be back and the notice is posted at once, long before a rescan.
+    void aFolderRenamedAwayAndBack() {
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QVERIFY(cli.folder().makeDatabase());
+        ProgramFolder parent;
+        const QString folder = parent.path() + QStringLiteral("/notices");
+        const QString away = parent.path() + QStringLiteral("/away");
+        const QString first = WriteFile(folder, "a.plx", Notice().withId("A").bytes());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {"--settle", "200", "--rescan", "3600", folder}));
+        QVERIFY(watch.waitForOut(Parsed(first) + Summary(1, 1)));
+
+        QVERIFY(QDir().rename(folder, away));
+        QVERIFY(watch.waitForErr("the folder " + folder + " is gone"));
+        WriteFile(away, "b.plx", Notice().withId("B").bytes());
+        QVERIFY(QDir().rename(away, folder));
+        QVERIFY(watch.waitForErr("the folder " + folder + " is back"));
+        QVERIFY(watch.waitForOut(Parsed(folder + "/b.plx") + Summary(1, 2)));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.err().count("is gone"), 1);
+        QCOMPARE(watch.out().count(Parsed(first)), 1);  // as it was: not posted again
+    }
+
     // A database file that is not there when the watch starts: the watch says so once, the
     // arrivals wait, and once the file is made it says once that the database answers again
     // and posts them.

@@ -31,8 +31,9 @@ namespace {
     return cmake.exitStatus() == QProcess::NormalExit && cmake.exitCode() == 0;
 }
 
-std::optional<qint64> Customers(const QString& database) {
-    return Store::OpenCustomerStore(database)->rowCount();
+/// The rows of the database at `database`; -1 when they cannot be counted.
+qint64 Customers(const QString& database) {
+    return Store::OpenCustomerStore(database)->rowCount().value_or(-1);
 }
 
 struct CliRun {
@@ -79,7 +80,7 @@ private slots:
         }
         QCOMPARE(ReadFile(folder.filePath("README.md")),
                  ReadFile(QStringLiteral(POSTSW_SOURCE_DIR "/README.md")));
-        QCOMPARE(Customers(folder.filePath("tavik.mdb")), std::optional<qint64>(0));
+        QCOMPARE(Customers(folder.filePath("tavik.mdb")), 0);
 #if defined(Q_OS_LINUX)
         QVERIFY(QFileInfo(folder.filePath("share/icons/hicolor/32x32/apps/postsw.png")).isFile());
         const QByteArray entry = ReadFile(folder.filePath("share/applications/postsw.desktop"));
@@ -101,7 +102,7 @@ private slots:
         QVERIFY2(run.finished && run.exitCode == 0, qPrintable(run.err));
         QCOMPARE(run.out,
                  "Parsed " + notice + " ! ! !\nProcessed 1 new customers : 1 total customers\n");
-        QCOMPARE(Customers(QDir(prefix.path()).filePath("tavik.mdb")), std::optional<qint64>(1));
+        QCOMPARE(Customers(QDir(prefix.path()).filePath("tavik.mdb")), 1);
     }
 
     void secondInstallKeepsTheDatabase() {
@@ -118,7 +119,7 @@ private slots:
 
         QVERIFY2(Install(prefix.path(), &log), qPrintable(log));
         QCOMPARE(ReadFile(database), posted);
-        QCOMPARE(Customers(database), std::optional<qint64>(1));
+        QCOMPARE(Customers(database), 1);
     }
 };
 

@@ -3,6 +3,7 @@
 // QDir's sort ignoring case in every corner where bytes and texts could part.
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #ifdef Q_OS_UNIX
@@ -11,11 +12,10 @@
 #endif
 
 #include "posting/noticelist.h"
-#include "support/programfolder.h"
+#include "support/notices.h"
 
 using Posting::ListedName;
 using Posting::NoticeList;
-using TestSupport::ProgramFolder;
 
 namespace {
 
@@ -49,7 +49,7 @@ private slots:
     }
     void nameOrderIgnoringCase() {
         QFETCH(QStringList, expected);
-        ProgramFolder folder;
+        QTemporaryDir folder;
         QVERIFY(folder.isValid());
         for (qsizetype i = expected.size() - 1; i >= 0; --i) {
             TestSupport::WriteFile(folder.path(), expected[i], "x");
@@ -69,7 +69,7 @@ private slots:
     }
 
     void onlyVisibleOrdinaryNoticeFiles() {
-        ProgramFolder folder;
+        QTemporaryDir folder;
         QVERIFY(folder.isValid());
         TestSupport::WriteFile(folder.path(), QStringLiteral("notice.plx"), "x");
         TestSupport::WriteFile(folder.path(), QStringLiteral(".hidden.plx"), "x");
@@ -90,7 +90,7 @@ private slots:
     }
 
     void folderThatCannotBeListedIsEmpty() {
-        ProgramFolder folder;
+        QTemporaryDir folder;
         QVERIFY(folder.isValid());
         QVERIFY(NoticeList::Of(folder.path() + QStringLiteral("/missing")).isEmpty());
     }

@@ -3,7 +3,7 @@
 
 #include "posting/noticeparsing_p.h"
 #include "posting/numberreader_p.h"
-#include "support/programfolder.h"
+#include "support/notices.h"
 
 using namespace Posting;
 using namespace Customer;

@@ -1,5 +1,6 @@
 // Notices from a source that is no folder: names that are no paths, reads of many notices at a
 // time, the read-ahead that takes them, and what the source hears once each batch has ended.
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -8,7 +9,7 @@
 #include "posting/postingrun.h"
 #include "posting/readahead_p.h"
 #include "support/memorysource.h"
-#include "support/programfolder.h"
+#include "support/notices.h"
 #include "support/recordinglog.h"
 #include "support/scriptedstore.h"
 
@@ -16,7 +17,6 @@ using namespace Posting;
 using namespace Customer;
 using TestSupport::MemorySource;
 using TestSupport::Notice;
-using TestSupport::ProgramFolder;
 using TestSupport::RecordingLog;
 using TestSupport::ScriptedStore;
 using Outcome = RunLogEntry::Outcome;
@@ -138,12 +138,12 @@ private slots:
     // with the source's reason. After each batch the source hears what became of each notice,
     // in order, as the log tells it.
     void runLogsTheSourcesNamesAndTellsItTheOutcomes() {
-        ProgramFolder program;
-        QVERIFY(program.makeDatabase());
-        const auto store = program.openStore();
+        const QTemporaryDir work;
+        QVERIFY(work.isValid());
+        ScriptedStore store;
         MemorySource source(Messages(1200, 7, 11, 13), 1, 64);
         RecordingLog log;
-        const RunSummary summary = PostNotices(source, *store, program.path(), log);
+        const RunSummary summary = PostNotices(source, store, work.path(), log);
 
         QCOMPARE(log.listing.size(), 1200);
         QCOMPARE(log.listing[0].line(), QStringLiteral("Parsed INBOX/UID 1 ! ! !"));
@@ -159,13 +159,13 @@ private slots:
 
     // A batch whose commit failed is final too: its notices failed.
     void sourceHearsOfAFailedCommit() {
-        ProgramFolder program;
-        QVERIFY(program.isValid());
+        const QTemporaryDir work;
+        QVERIFY(work.isValid());
         ScriptedStore store;
         store.failCommit(2, StoreStatus::failure(StoreError::Engine, QStringLiteral("disk full")));
         MemorySource source(Messages(1200), 4, 1);
         RecordingLog log;
-        PostNotices(source, store, program.path(), log);
+        PostNotices(source, store, work.path(), log);
         const std::vector<Outcome> settled = SettledInOrder(source);
         QCOMPARE(settled.size(), size_t(1200));
         for (size_t i = 0; i < settled.size(); ++i) {
@@ -175,13 +175,12 @@ private slots:
 
     // A dry run keeps nothing, so the source hears of nothing.
     void dryRunTellsTheSourceNothing() {
-        ProgramFolder program;
-        QVERIFY(program.makeDatabase());
-        const auto store = program.openStore();
+        const QTemporaryDir work;
+        QVERIFY(work.isValid());
+        ScriptedStore store;
         MemorySource source(Messages(600), 1, 100);
         RecordingLog log;
-        const RunSummary summary =
-            PostNotices(source, *store, program.path(), log, {.dryRun = true});
+        const RunSummary summary = PostNotices(source, store, work.path(), log, {.dryRun = true});
         QCOMPARE(summary.saved, 600);
         QVERIFY(source.settledCalls.empty());
     }

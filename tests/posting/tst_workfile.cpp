@@ -1,13 +1,13 @@
 // The work file is rewritten in place for speed; after every write it must hold exactly the last
 // content, whatever came before it.
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "posting/workfile_p.h"
-#include "support/programfolder.h"
+#include "support/notices.h"
 
 using Posting::WorkFile;
-using TestSupport::ProgramFolder;
 
 namespace {
 
@@ -35,7 +35,7 @@ private slots:
     }
     void holdsExactlyTheLastContent() {
         QFETCH(QList<QByteArray>, contents);
-        ProgramFolder program;
+        QTemporaryDir program;
         WorkFile work(program.path() + QStringLiteral("/cis2db.txt"));
         for (const QByteArray& content : contents) {
             QVERIFY(Replace(work, content));
@@ -44,7 +44,7 @@ private slots:
     }
 
     void leftoverFileIsReplaced() {
-        ProgramFolder program;
+        QTemporaryDir program;
         const QString path = TestSupport::WriteFile(program.path(), QStringLiteral("cis2db.txt"),
                                                     QByteArray(3000, 'x'));
         QFile::setPermissions(path, QFileDevice::ReadOwner);
@@ -54,7 +54,7 @@ private slots:
     }
 
     void fileRewrittenFromOutsideIsStillCut() {
-        ProgramFolder program;
+        QTemporaryDir program;
         WorkFile work(program.path() + QStringLiteral("/cis2db.txt"));
         QVERIFY(Replace(work, "first\r\n"));
         TestSupport::WriteFile(program.path(), QStringLiteral("cis2db.txt"), QByteArray(3000, 'x'));
@@ -63,7 +63,7 @@ private slots:
     }
 
     void removeThenWriteAgain() {
-        ProgramFolder program;
+        QTemporaryDir program;
         WorkFile work(program.path() + QStringLiteral("/cis2db.txt"));
         QVERIFY(Replace(work, "first\r\n"));
         work.remove();

@@ -21,6 +21,7 @@ using namespace Customer;
 using TestSupport::Described;
 using TestSupport::kPostgres;
 using TestSupport::kSqlite;
+using TestSupport::ShopRow;
 
 namespace {
 
@@ -28,38 +29,24 @@ int Field(const char* name) {
     return FieldIndex(QLatin1StringView(name));
 }
 
-CustomerRow Row(const QString& id, const QString& name, const QString& program,
-                const QString& country, qint16 copies, qint64 fee) {
-    CustomerRow row = EmptyCustomerRow();
-    row[size_t(Field("Registration_ID"))] = QStringLiteral("  ") + id;
-    row[size_t(Field("Name"))] = name;
-    row[size_t(Field("Company_name"))] = QStringLiteral("  Acme");
-    row[size_t(Field("Program"))] = program;
-    row[size_t(Field("Country"))] = country;
-    row[size_t(Field("Number_copies"))] = copies;
-    row[size_t(Field("Fee"))] = Currency{fee};
-    row[size_t(Field("Handling"))] = Currency{fee / 10};
-    return row;
-}
-
 // In the order of posting. Names that sort alike once their blanks are gone, accents in both
 // cases, the characters that LIKE and SQL quoting give a meaning of their own, a program with a
 // trailing blank, amounts with four decimals and below zero.
 std::vector<CustomerRow> Rows() {
     std::vector<CustomerRow> rows = {
-        Row("R01", "  Émile Zola", "  TAVIK", "  France", 1, 250000),
-        Row("R02", "  émile dupont", "  TAVIK", "  France", 2, 101234),
-        Row("R03", "  John 100% Smith", "  OTHER", "  USA", 3, 50000),
-        Row("R04", "  O'Brien_x", "  OTHER", "  Ireland", 1, 10001),
-        Row("R05", "  Ann", "  TAVIK ", "  USA", 4, 9999),
-        Row("R06", "Ann", "  WORDS", "  Österreich", 1, -35000),
-        Row("R07", "  zed\nline", "  WORDS", "  ÖSTERREICH", 2, 1),
-        Row("R08",
-            "  a\x1f"
-            "b",
-            "  TAVIK", "  USA", 1, 123456789),
-        Row("R09", "  Bob", "  OTHER", "  France", -2, 0),
-        Row("R10", "  Émile Zola", "  TAVIK", "  France", 1, 250000),
+        ShopRow("R01", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 25000),
+        ShopRow("R02", "  émile dupont", "  TAVIK", "  France", 2, 101234, 10123),
+        ShopRow("R03", "  John 100% Smith", "  OTHER", "  USA", 3, 50000, 5000),
+        ShopRow("R04", "  O'Brien_x", "  OTHER", "  Ireland", 1, 10001, 1000),
+        ShopRow("R05", "  Ann", "  TAVIK ", "  USA", 4, 9999, 999),
+        ShopRow("R06", "Ann", "  WORDS", "  Österreich", 1, -35000, -3500),
+        ShopRow("R07", "  zed\nline", "  WORDS", "  ÖSTERREICH", 2, 1, 0),
+        ShopRow("R08",
+                "  a\x1f"
+                "b",
+                "  TAVIK", "  USA", 1, 123456789, 12345678),
+        ShopRow("R09", "  Bob", "  OTHER", "  France", -2, 0, 0),
+        ShopRow("R10", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 25000),
     };
     // A search looks into the addresses too.
     rows[8][size_t(Field("Address3"))] = QStringLiteral("                Zürich");
@@ -290,6 +277,68 @@ private slots:
         QCOMPARE(totals.customers, 2);
         QVERIFY(query->totals(QStringLiteral("ÖBERG"), &totals).ok());
         QCOMPARE(totals.customers, 1);
+    }
+
+    // Enough rows that the sums are added up in parts: they come out as the database's own SQL
+    // adds them, with and without a search.
+    void sumsOfManyRowsAreWhatSqlSays_data() {
+        TestSupport::CustomerDatabases::addEngineRows();
+    }
+    void sumsOfManyRowsAreWhatSqlSays() {
+        QFETCH(QString, engine);
+        TestSupport::ProgramFolder folder;
+        const QString location = databases_.make(engine, folder.databasePath(), {});
+        QVERIFY(!location.isEmpty());
+        const bool server = engine == kPostgres;
+        const QString amount = server ? QStringLiteral("(%1) / 10000.0") : QStringLiteral("%1");
+        const QString fill =
+            QStringLiteral(
+                "INSERT INTO \"Customer\" (\"Name\", \"Registration_ID\", \"Number_copies\", "
+                "\"Fee\", \"Handling\") WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                "FROM n WHERE i < 250000) SELECT '  Name ' || i, 'R' || i, i %% 5 - 1, %1, %2 FROM "
+                "n")
+                .replace(QStringLiteral("%%"), QStringLiteral("%"))
+                .arg(amount.arg(QStringLiteral("(i * 7919) % 1000003 - 3")),
+                     amount.arg(QStringLiteral("i % 13")));
+        const QString sums = QStringLiteral(
+            "SELECT count(*), sum(\"Number_copies\"), sum(\"Fee\"), sum(\"Handling\") FROM "
+            "\"Customer\"");
+        const QString found = QStringLiteral(" WHERE \"Name\" LIKE '%77%'");
+        QString all;
+        QString some;
+        if (engine == kSqlite) {
+            QVERIFY(TestSupport::ExecuteOnFile(location, {fill}));
+            all = TestSupport::QueryOnFile(location, sums);
+            some = TestSupport::QueryOnFile(location, sums + found);
+        }
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+        if (server) {
+            const QString database = QUrl(location).path().mid(1);
+            QString error;
+            QVERIFY2(databases_.server().execute(database, fill, &error), qPrintable(error));
+            all = databases_.server().query(database, sums);
+            some = databases_.server().query(database, sums + found);
+        }
+#endif
+        const auto asSql = [&](const CustomerTotals& totals) {
+            const auto decimal = [&](Currency amount) {
+                const qint64 magnitude = std::abs(amount.tenThousandths);
+                return server ? (amount.tenThousandths < 0 ? QStringLiteral("-") : QString()) +
+                                    QString::number(magnitude / 10000) + u'.' +
+                                    QString::number(magnitude % 10000).rightJustified(4, u'0')
+                              : QString::number(amount.tenThousandths);
+            };
+            return QStringLiteral("%1|%2|%3|%4")
+                .arg(totals.customers)
+                .arg(totals.copies)
+                .arg(decimal(totals.fee), decimal(totals.handling));
+        };
+        const auto query = Store::OpenCustomerQuery(location);
+        CustomerTotals totals;
+        QVERIFY(query->totals(QString(), &totals).ok());
+        QCOMPARE(asSql(totals), all);
+        QVERIFY(query->totals(QStringLiteral("77"), &totals).ok());
+        QCOMPARE(asSql(totals), some);
     }
 
     void locationWithoutCustomersSaysWhy() {

@@ -246,7 +246,8 @@ private slots:
         // Every call then fails with that reason.
         QCOMPARE(store->saveRow(Row("R1")).message, opened.message);
         QCOMPARE(store->beginBatch().message, opened.message);
-        QCOMPARE(store->rowCount(), std::nullopt);
+        QCOMPARE(store->rowCount().error().message, opened.message);
+        QCOMPARE(store->ping().message, opened.message);
         if (engine == kSqlite && statements.isEmpty()) {
             QVERIFY(!QFile::exists(location));  // the store never makes the file
         }
@@ -280,6 +281,27 @@ private slots:
         QVERIFY(store->saveRow(Row(QString())).ok());
         QCOMPARE(store->saveRow(Row(QString())).error, StoreError::DuplicateKey);
         QCOMPARE(store->rowCount(), 2);
+    }
+
+    // The count and the cheap check both answer while the table is there, and tell why once it
+    // is gone.
+    void countAndPingTellWhyTheTableDoesNotAnswer_data() {
+        addEngines();
+    }
+    void countAndPingTellWhyTheTableDoesNotAnswer() {
+        QFETCH(QString, engine);
+        const QString location = customerLocation(engine);
+        const auto store = OpenStore(location);
+        QVERIFY(store);
+        QVERIFY(store->ping().ok());
+        QCOMPARE(store->rowCount(), 0);
+        QVERIFY(execute(engine, location, {QStringLiteral("DROP TABLE \"Customer\"")}));
+        const StoreStatus ping = store->ping();
+        const StoreResult<qint64> count = store->rowCount();
+        QVERIFY(!count);
+        QCOMPARE(ping.error, StoreError::Engine);
+        QCOMPARE(count.error().describe(), ping.describe());
+        QVERIFY2(ping.message.contains(QStringLiteral("Customer")), qPrintable(ping.message));
     }
 
     void fieldsRefuseWhatTheyCannotTake_data() {

@@ -14,7 +14,8 @@ public:
     Customer::StoreStatus saveRow(const Customer::CustomerRow& row) override {
         return real_.saveRow(row);
     }
-    std::optional<qint64> rowCount() override { return real_.rowCount(); }
+    Customer::StoreResult<qint64> rowCount() override { return real_.rowCount(); }
+    Customer::StoreStatus ping() override { return real_.ping(); }
     Customer::StoreStatus beginBatch() override { return real_.beginBatch(); }
     Customer::BatchResult commitBatch() override { return real_.commitBatch(); }
     Customer::BatchResult trialCommit() override { return real_.trialCommit(); }

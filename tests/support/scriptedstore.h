@@ -29,7 +29,8 @@ public:
 
     Customer::StoreStatus openStatus() const override { return Customer::StoreStatus::success(); }
     Customer::StoreStatus saveRow(const Customer::CustomerRow& row) override;
-    std::optional<qint64> rowCount() override { return committed_.size(); }
+    Customer::StoreResult<qint64> rowCount() override { return committed_.size(); }
+    Customer::StoreStatus ping() override { return Customer::StoreStatus::success(); }
     Customer::StoreStatus beginBatch() override;
     Customer::BatchResult commitBatch() override;
     Customer::BatchResult trialCommit() override;
