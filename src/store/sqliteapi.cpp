@@ -1,7 +1,9 @@
 #include "store/sqliteapi_p.h"
 
 #include <QByteArray>
+#include <QFileInfo>
 #include <QStringList>
+#include <QUrl>
 
 namespace Store::Sqlite {
 
@@ -20,6 +22,22 @@ StoreStatus FailureOf(sqlite3* db) {
         kind = StoreError::Busy;
     }
     return StoreStatus::failure(kind, message, engineCode);
+}
+
+bool CannotRead(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+}
+
+QByteArray DatabaseUri(const QString& path, const char* parameters) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+               .toString(QUrl::FullyEncoded)
+               .toUtf8() +
+           parameters;
+}
+
+bool MayReadAsItStands(sqlite3* db, const QString& path) {
+    return CannotRead(db) && QFileInfo(path + QStringLiteral("-wal")).size() == 0;
 }
 
 QString Described(sqlite3* db, const char* doing) {

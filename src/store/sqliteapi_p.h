@@ -17,6 +17,21 @@ namespace Store::Sqlite {
 /// key from a refused row and from a lock held elsewhere.
 Customer::StoreStatus FailureOf(sqlite3* db);
 
+/// Whether the last call on `db` failed for want of the files beside the database that reading
+/// takes (its shared memory, a folder to make it in), not for what the file holds.
+bool CannotRead(sqlite3* db);
+
+/// The database file `path` as an SQLite URI, with `parameters` ("?mode=ro") after it.
+QByteArray DatabaseUri(const QString& path, const char* parameters);
+
+/// The parameters that read a database file as it stands, taking no shared memory.
+inline constexpr char kAsItStands[] = "?mode=ro&immutable=1";
+
+/// Whether the database at `path`, which `db` could not read for want of its shared memory (a
+/// read-only folder or mount cannot hold it), may be read as it stands instead: so it may when
+/// no log with content is beside it, as the file alone is then the whole database.
+bool MayReadAsItStands(sqlite3* db, const QString& path);
+
 /// The reason given when a database cannot be used at all: the engine's message and what was
 /// being done.
 QString Described(sqlite3* db, const char* doing);

@@ -4,7 +4,6 @@
 #include "store/sqlitequery_p.h"
 
 #include <QFileInfo>
-#include <QUrl>
 
 #include <QThread>
 
@@ -48,26 +47,29 @@ public:
     }
 
     StoreStatus open(const QString& path) {
-        const QByteArray file = QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-                                    .toString(QUrl::FullyEncoded)
-                                    .toUtf8();
         // mode=rw and mode=ro open an existing file only: the view never creates the database.
-        writable_ = sqlite3_open_v2((file + "?mode=rw").constData(), &db_,
+        writable_ = sqlite3_open_v2(DatabaseUri(path, "?mode=rw").constData(), &db_,
                                     SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-        readOnlyUri_ = file + "?mode=ro";
-        if (!writable_) {
-            sqlite3_close(db_);
-            db_ = nullptr;
-            if (sqlite3_open_v2(readOnlyUri_.constData(), &db_,
-                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        readOnlyUri_ = DatabaseUri(path, "?mode=ro");
+        if (!writable_ && !reopen()) {
+            return StoreStatus::failure(StoreError::NotOpen,
+                                        Described(db_, "Error opening database"));
+        }
+        sqlite3_extended_result_codes(db_, 1);
+        const QString checkSql =
+            QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList());
+        Statement check;
+        if (!check.prepare(db_, checkSql) && MayReadAsItStands(db_, path)) {
+            // A read-only folder or mount holds no shared memory to read the log with.
+            writable_ = false;
+            readOnlyUri_ = DatabaseUri(path, kAsItStands);
+            if (!reopen()) {
                 return StoreStatus::failure(StoreError::NotOpen,
                                             Described(db_, "Error opening database"));
             }
+            sqlite3_extended_result_codes(db_, 1);
         }
-        sqlite3_extended_result_codes(db_, 1);
-        Statement check;
-        if (!check.prepare(db_,
-                           QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList()))) {
+        if (check.get() == nullptr && !check.prepare(db_, checkSql)) {
             return StoreStatus::failure(StoreError::NotOpen,
                                         QStringLiteral("not a customer database: %1")
                                             .arg(Described(db_, "Unable to execute statement")));
@@ -215,6 +217,14 @@ public:
     }
 
 private:
+    // Opens the file again for reading alone, as readOnlyUri_ says.
+    bool reopen() {
+        sqlite3_close(db_);
+        db_ = nullptr;
+        return sqlite3_open_v2(readOnlyUri_.constData(), &db_,
+                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    }
+
     static StoreStatus AddUp(sqlite3* db, const QString& sql, const QByteArray& needle, qint64 from,
                              qint64 to, CustomerTotals* totals) {
         Statement select;

@@ -11,7 +11,6 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
-#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -77,21 +76,6 @@ bool HasUniqueKey(sqlite3* db) {
     return false;
 }
 
-// Whether the last call failed for want of the files beside the database that reading takes
-// (its shared memory, a folder to make it in), not for what the file holds.
-bool CannotRead(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
-}
-
-// The file as an SQLite URI, with `parameters` after it.
-QByteArray DatabaseUri(const QString& path, const char* parameters) {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-               .toString(QUrl::FullyEncoded)
-               .toUtf8() +
-           parameters;
-}
-
 class SqliteStore final : public CustomerStore {
 public:
     ~SqliteStore() override {
@@ -122,15 +106,12 @@ public:
         if (proveCustomerTable(error)) {
             return true;
         }
-        // Reading a write-ahead-log database takes its shared-memory file, which a read-only
-        // folder or mount cannot hold. Without a log, or with an empty one, the file alone is
-        // the whole database, so it is read as it stands.
-        if (!CannotRead(db_) || QFileInfo(path + QStringLiteral("-wal")).size() > 0) {
+        if (!MayReadAsItStands(db_, path)) {
             return false;
         }
         sqlite3_close(db_);
         db_ = nullptr;
-        return connect(DatabaseUri(path, "?mode=ro&immutable=1"), SQLITE_OPEN_READONLY, error) &&
+        return connect(DatabaseUri(path, kAsItStands), SQLITE_OPEN_READONLY, error) &&
                proveCustomerTable(error);
     }
 
