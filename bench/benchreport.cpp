@@ -303,6 +303,10 @@ QString ViewReport(const QList<ViewSizeFigures>& views) {
                 (view.engine == QLatin1String("file") ? file : server) = &view;
             }
         }
+        rows << QStringList{QStringLiteral("the first opening, which fills the search table"),
+                            Count(customers), file ? Millis(file->searchTableNs) : QString(),
+                            server ? Millis(server->searchTableNs) : QString(),
+                            QStringLiteral("1")};
         for (const Figure& figure : figures) {
             rows << QStringList{QLatin1String(figure.name), Count(customers),
                                 file ? shown(figure, file->figures.*figure.value) : QString(),

@@ -55,6 +55,7 @@ struct ViewSizeFigures {
     QString engine;  // "file" or "server"
     int customers = 0;
     int repetitions = 0;
+    qint64 searchTableNs = -1;  // the first opening, which made and filled the search table
     ViewFigures figures;
 };
 

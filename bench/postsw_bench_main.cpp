@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <vector>
 
@@ -344,8 +345,9 @@ Bench::SizeFigures MeasureSize(int notices, Scratch& scratch, BenchServer& serve
 }
 
 // Has the customers at `location` searchable, as a first Customers window or find makes them,
-// and checks their count.
-void PrepareSearch(const QString& location, int customers) {
+// and checks their count; gives how long that took.
+qint64 PrepareSearch(const QString& location, int customers) {
+    const auto start = std::chrono::steady_clock::now();
     const auto query = Store::OpenCustomerQuery(location);
     Customer::CustomerTotals totals;
     const Customer::StoreStatus read = query->totals(QString(), &totals);
@@ -356,6 +358,9 @@ void PrepareSearch(const QString& location, int customers) {
                  .arg(customers)
                  .arg(read.describe()));
     }
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() -
+                                                                start)
+        .count();
 }
 
 qint64 MedianOf(const std::vector<Bench::ViewFigures>& runs, qint64 Bench::ViewFigures::*value) {
@@ -367,7 +372,7 @@ qint64 MedianOf(const std::vector<Bench::ViewFigures>& runs, qint64 Bench::ViewF
 }
 
 Bench::ViewSizeFigures MeasureView(const QString& engine, int customers, const QString& empty,
-                                   const QString& full) {
+                                   const QString& full, qint64 searchTableNs) {
     constexpr int kRepetitions = 3;
     std::vector<Bench::ViewFigures> runs;
     for (int rep = 0; rep < kRepetitions; ++rep) {
@@ -380,7 +385,7 @@ Bench::ViewSizeFigures MeasureView(const QString& engine, int customers, const Q
         }
         runs.push_back(run);
     }
-    Bench::ViewSizeFigures view{engine, customers, kRepetitions, {}};
+    Bench::ViewSizeFigures view{engine, customers, kRepetitions, searchTableNs, {}};
     for (qint64 Bench::ViewFigures::*value :
          {&Bench::ViewFigures::firstRowsNs, &Bench::ViewFigures::lastRowNs,
           &Bench::ViewFigures::slowestKeyNs, &Bench::ViewFigures::medianKeyNs,
@@ -404,16 +409,16 @@ QList<Bench::ViewSizeFigures> MeasureViews(Scratch& scratch, BenchServer& server
         if (!Bench::FillCustomerFile(file, customers, &error)) {
             Fail(error);
         }
-        PrepareSearch(file, customers);
-        views << MeasureView(QStringLiteral("file"), customers, emptyFile, file);
+        const qint64 fileSearchNs = PrepareSearch(file, customers);
+        views << MeasureView(QStringLiteral("file"), customers, emptyFile, file, fileSearchNs);
 
         const QString database = server.newDatabase();
         server.execute(database, Bench::CustomerFillSql(customers, true));
-        PrepareSearch(server.direct(database), customers);
+        const qint64 serverSearchNs = PrepareSearch(server.direct(database), customers);
         // As the server's autovacuum would, before anyone looks.
         server.execute(database, QStringLiteral("ANALYZE"));
         views << MeasureView(QStringLiteral("server"), customers, emptyServer,
-                             server.direct(database));
+                             server.direct(database), serverSearchNs);
     }
     return views;
 }

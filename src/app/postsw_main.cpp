@@ -10,7 +10,8 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString location = Store::DatabaseLocation(programFolder);
-    // The Customers window remembers its size and place among the user's settings.
+    // The windows keep what they remember (the folder posted last, the Customers window's size
+    // and place) among the user's settings.
     QCoreApplication::setOrganizationName(QStringLiteral("PostSW"));
     frmPostSW window(
         Store::MakeWorkFolder(programFolder),

@@ -24,22 +24,6 @@ StoreStatus FailureOf(sqlite3* db) {
     return StoreStatus::failure(kind, message, engineCode);
 }
 
-bool CannotRead(sqlite3* db) {
-    const int code = sqlite3_extended_errcode(db) & 0xff;
-    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
-}
-
-QByteArray DatabaseUri(const QString& path, const char* parameters) {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
-               .toString(QUrl::FullyEncoded)
-               .toUtf8() +
-           parameters;
-}
-
-bool MayReadAsItStands(sqlite3* db, const QString& path) {
-    return CannotRead(db) && QFileInfo(path + QStringLiteral("-wal")).size() == 0;
-}
-
 QString Described(sqlite3* db, const char* doing) {
     return QString::fromUtf8(sqlite3_errmsg(db)) + u' ' + QLatin1String(doing);
 }
@@ -81,6 +65,52 @@ FieldValue ReadValue(const CustomerField& field, const QVariant& value) {
             break;
     }
     return value.toString();
+}
+
+QByteArray DatabaseUri(const QString& path, const char* parameters) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath())
+               .toString(QUrl::FullyEncoded)
+               .toUtf8() +
+           parameters;
+}
+
+sqlite3* Connect(const QByteArray& uri, int flags, QString* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(uri.constData(), &db, flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        *error = Described(db, "Error opening database");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return db;
+}
+
+bool CannotRead(sqlite3* db) {
+    const int code = sqlite3_extended_errcode(db) & 0xff;
+    return code == SQLITE_CANTOPEN || code == SQLITE_READONLY;
+}
+
+sqlite3* ConnectForReading(const QString& path,
+                           const std::function<bool(sqlite3*, QString*)>& prove, QString* error) {
+    sqlite3* db = Connect(DatabaseUri(path, "?mode=ro"), SQLITE_OPEN_READONLY, error);
+    if (db == nullptr) {
+        return nullptr;
+    }
+    if (prove(db, error)) {
+        return db;
+    }
+    const bool asItStands = CannotRead(db) && QFileInfo(path + QStringLiteral("-wal")).size() <= 0;
+    sqlite3_close(db);
+    if (!asItStands) {
+        return nullptr;
+    }
+    db = Connect(DatabaseUri(path, "?mode=ro&immutable=1"), SQLITE_OPEN_READONLY, error);
+    if (db != nullptr && !prove(db, error)) {
+        sqlite3_close(db);
+        return nullptr;
+    }
+    return db;
 }
 
 QString ColumnList(const QString& prefix) {

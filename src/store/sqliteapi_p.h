@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 #include <sqlite3.h>
 
 #include "customer/customerrow.h"
@@ -16,21 +18,6 @@ namespace Store::Sqlite {
 /// What the store reports after a failed call on `db`: the engine's extended code tells a taken
 /// key from a refused row and from a lock held elsewhere.
 Customer::StoreStatus FailureOf(sqlite3* db);
-
-/// Whether the last call on `db` failed for want of the files beside the database that reading
-/// takes (its shared memory, a folder to make it in), not for what the file holds.
-bool CannotRead(sqlite3* db);
-
-/// The database file `path` as an SQLite URI, with `parameters` ("?mode=ro") after it.
-QByteArray DatabaseUri(const QString& path, const char* parameters);
-
-/// The parameters that read a database file as it stands, taking no shared memory.
-inline constexpr char kAsItStands[] = "?mode=ro&immutable=1";
-
-/// Whether the database at `path`, which `db` could not read for want of its shared memory (a
-/// read-only folder or mount cannot hold it), may be read as it stands instead: so it may when
-/// no log with content is beside it, as the file alone is then the whole database.
-bool MayReadAsItStands(sqlite3* db, const QString& path);
 
 /// The reason given when a database cannot be used at all: the engine's message and what was
 /// being done.
@@ -56,6 +43,28 @@ private:
 QVariant ColumnValue(sqlite3_stmt* statement, int column);
 
 Customer::FieldValue ReadValue(const Customer::CustomerField& field, const QVariant& value);
+
+/// The file at `path` as an SQLite URI, with `parameters` (such as "?mode=rw") after it.
+QByteArray DatabaseUri(const QString& path, const char* parameters);
+
+/// A connection to the database at `uri` with extended result codes; null, with the reason,
+/// when it cannot be opened. Closing it leaves the write-ahead log as it is: the last
+/// connection to close would take the whole file for itself while it checkpoints and removes
+/// the log, and a reader starting then would be turned away; a writer empties the log without
+/// that lock instead.
+sqlite3* Connect(const QByteArray& uri, int flags, QString* error);
+
+/// Whether the last call failed for want of the files beside the database that reading takes
+/// (its shared memory, a folder to make it in), not for what the file holds.
+bool CannotRead(sqlite3* db);
+
+/// A connection that only reads the database file at `path`, which `prove` has found fit (it
+/// says why not otherwise). Reading a write-ahead-log database takes its shared-memory file,
+/// which a read-only folder or mount cannot hold: without a log, or with an empty one, the file
+/// alone is the whole database, so it is then read as it stands. Null, with the reason, when no
+/// connection could be made or proved.
+sqlite3* ConnectForReading(const QString& path,
+                           const std::function<bool(sqlite3*, QString*)>& prove, QString* error);
 
 /// The 14 columns of the row, in field order, each name led by `prefix`.
 QString ColumnList(const QString& prefix = {});

@@ -47,36 +47,19 @@ public:
     }
 
     StoreStatus open(const QString& path) {
-        // mode=rw and mode=ro open an existing file only: the view never creates the database.
-        writable_ = sqlite3_open_v2(DatabaseUri(path, "?mode=rw").constData(), &db_,
-                                    SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+        // The view reads; it writes only the search table, where the file may be written.
+        QString error;
+        db_ = Connect(DatabaseUri(path, "?mode=rw"), SQLITE_OPEN_READWRITE, &error);
+        writable_ =
+            db_ != nullptr && sqlite3_db_readonly(db_, "main") == 0 && proveCustomers(db_, &error);
+        if (!writable_) {
+            sqlite3_close(db_);
+            db_ = ConnectForReading(path, &SqliteQuery::proveCustomers, &error);
+        }
+        if (db_ == nullptr) {
+            return StoreStatus::failure(StoreError::NotOpen, error);
+        }
         readOnlyUri_ = DatabaseUri(path, "?mode=ro");
-        if (!writable_ && !reopen()) {
-            return StoreStatus::failure(StoreError::NotOpen,
-                                        Described(db_, "Error opening database"));
-        }
-        sqlite3_extended_result_codes(db_, 1);
-        const QString checkSql =
-            QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList());
-        Statement check;
-        if (!check.prepare(db_, checkSql) && MayReadAsItStands(db_, path)) {
-            // A read-only folder or mount holds no shared memory to read the log with.
-            writable_ = false;
-            readOnlyUri_ = DatabaseUri(path, kAsItStands);
-            if (!reopen()) {
-                return StoreStatus::failure(StoreError::NotOpen,
-                                            Described(db_, "Error opening database"));
-            }
-            sqlite3_extended_result_codes(db_, 1);
-        }
-        if (check.get() == nullptr && !check.prepare(db_, checkSql)) {
-            return StoreStatus::failure(StoreError::NotOpen,
-                                        QStringLiteral("not a customer database: %1")
-                                            .arg(Described(db_, "Unable to execute statement")));
-        }
-        if (!RegisterSearchFunctions(db_)) {
-            return FailureOf(db_);
-        }
         return StoreStatus::success();
     }
 
@@ -217,12 +200,21 @@ public:
     }
 
 private:
-    // Opens the file again for reading alone, as readOnlyUri_ says.
-    bool reopen() {
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return sqlite3_open_v2(readOnlyUri_.constData(), &db_,
-                               SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    // A table Customer with the fields, and the search's functions.
+    static bool proveCustomers(sqlite3* db, QString* error) {
+        Statement check;
+        if (!check.prepare(db,
+                           QStringLiteral("SELECT %1 FROM Customer LIMIT 0").arg(ColumnList()))) {
+            *error = (CannotRead(db) ? QStringLiteral("cannot read the database: %1")
+                                     : QStringLiteral("not a customer database: %1"))
+                         .arg(Described(db, "Unable to execute statement"));
+            return false;
+        }
+        if (!RegisterSearchFunctions(db)) {
+            *error = Described(db, "Unable to register a function");
+            return false;
+        }
+        return true;
     }
 
     static StoreStatus AddUp(sqlite3* db, const QString& sql, const QByteArray& needle, qint64 from,
@@ -249,11 +241,12 @@ private:
         constexpr int kMostReaders = 8;
         const qint64 wanted =
             std::min<qint64>({lastRow / kRowsPerReader, kMostReaders, QThread::idealThreadCount()});
-        while (qint64(readers_.size()) < wanted) {
-            sqlite3* reader = nullptr;
-            if (sqlite3_open_v2(readOnlyUri_.constData(), &reader,
-                                SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK ||
-                !RegisterSearchFunctions(reader)) {
+        // A file that may only be read may want an immutable reading, which one connection
+        // does as well.
+        while (writable_ && qint64(readers_.size()) < wanted) {
+            QString error;
+            sqlite3* reader = Connect(readOnlyUri_, SQLITE_OPEN_READONLY, &error);
+            if (reader == nullptr || !RegisterSearchFunctions(reader)) {
                 sqlite3_close(reader);
                 break;
             }

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QStringConverter>
 #include <QStringList>
+#include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
@@ -100,19 +101,19 @@ public:
             }
             return proveCustomerTable(error);
         }
-        if (!connect(DatabaseUri(path, "?mode=ro"), SQLITE_OPEN_READONLY, error)) {
-            return false;
-        }
-        if (proveCustomerTable(error)) {
-            return true;
-        }
-        if (!MayReadAsItStands(db_, path)) {
-            return false;
-        }
-        sqlite3_close(db_);
-        db_ = nullptr;
-        return connect(DatabaseUri(path, kAsItStands), SQLITE_OPEN_READONLY, error) &&
-               proveCustomerTable(error);
+        db_ = ConnectForReading(
+            path,
+            [this](sqlite3* db, QString* why) {
+                db_ = db;
+                sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+                if (!proveCustomerTable(why)) {
+                    insert_.reset();
+                    return false;
+                }
+                return true;
+            },
+            error);
+        return db_ != nullptr;
     }
 
     StoreStatus openStatus() const override { return StoreStatus::success(); }
@@ -239,17 +240,11 @@ private:
     }
 
     bool connect(const QByteArray& uri, int flags, QString* error) {
-        if (sqlite3_open_v2(uri.constData(), &db_, flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
-            *error = Described(db_, "Error opening database");
-            return false;
+        db_ = Connect(uri, flags, error);
+        if (db_ != nullptr) {
+            sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         }
-        sqlite3_extended_result_codes(db_, 1);
-        sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-        // The last connection to close would take the whole file for itself while it
-        // checkpoints and removes the log, and a reader starting then would be turned away;
-        // a writer empties the log without that lock instead (see emptyTheLog).
-        sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        return true;
+        return db_ != nullptr;
     }
 
     // The insert statement is prepared once here, which also proves that the file is a

@@ -243,8 +243,9 @@ private slots:
     }
 
     // A database copied alone onto a read-only mount, or a file the user may only read in a
-    // folder the user may not write, with the side files that a run left beside it: export,
-    // report and copy read it, and post fails every notice with the reason that it is read-only.
+    // folder the user may not write, with the side files that a run left beside it: export and
+    // copy read it, find and report too, and post fails every notice with the reason that it
+    // is read-only.
     void aDatabaseThatCanOnlyBeRead_data() {
         QTest::addColumn<bool>("onAMount");
         QTest::newRow("a read-only mount") << true;
@@ -288,13 +289,15 @@ private slots:
         const CliResult exported = run({"--database", database, "export"});
         QVERIFY2(exported.exitCode == 0 && exported.err.isEmpty(), qPrintable(exported.err));
         QCOMPARE(exported.out, written.out);
-        // The customers query of find, report and the Customers window reads it too.
-        const CliResult reported = run({"--database", database, "report"});
-        QVERIFY2(reported.exitCode == 0 && reported.out.contains(QStringLiteral("Total  ")),
-                 qPrintable(reported.err));
         const CliResult copied = run({"copy", database, copyFolder.databasePath()});
         QVERIFY2(copied.exitCode == 0, qPrintable(copied.err));
         QCOMPARE(copied.out, "Copied 3 new customers : 3 total customers\n");
+        const CliResult found = run({"--database", database, "find", "SMITH"});
+        QVERIFY2(found.exitCode == 0 && found.err.isEmpty(), qPrintable(found.err));
+        QCOMPARE(found.out.count(QStringLiteral("John Smith")), 3);
+        const CliResult reported = run({"--database", database, "report", "--format", "csv"});
+        QVERIFY2(reported.exitCode == 0, qPrintable(reported.err));
+        QVERIFY(reported.out.endsWith(QStringLiteral("Total,3,3,75.00,10.50,85.50\r\n")));
         const CliResult posted = run({"--database", database, "post", notices.path()});
         QCOMPARE(posted.exitCode, 1);
         QVERIFY2(posted.err.startsWith("postsw-cli: no customer database is open: the database " +

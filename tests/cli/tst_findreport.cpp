@@ -5,38 +5,23 @@
 
 #include "support/cliprogram.h"
 #include "support/customerdatabases.h"
+#include "support/customerreference.h"
 
 using namespace Customer;
 using TestSupport::CliProgram;
 using TestSupport::CliResult;
+using TestSupport::ShopRow;
 
 namespace {
-
-CustomerRow Row(const char* id, const char* name, const char* program, const char* country,
-                qint16 copies, qint64 fee, qint64 handling) {
-    CustomerRow row = EmptyCustomerRow();
-    const auto set = [&](const char* field, FieldValue value) {
-        row[size_t(FieldIndex(QLatin1StringView(field)))] = std::move(value);
-    };
-    set("Registration_ID", QStringLiteral("  ") + QLatin1String(id));
-    set("Name", QString::fromUtf8(name));
-    set("Company_name", QStringLiteral("  Acme"));
-    set("Program", QString::fromUtf8(program));
-    set("Country", QString::fromUtf8(country));
-    set("Number_copies", copies);
-    set("Fee", Currency{fee});
-    set("Handling", Currency{handling});
-    return row;
-}
 
 // In the order of posting: accents in both cases, a text a spreadsheet would run, a line break,
 // a program with a trailing blank, four-decimal amounts.
 std::vector<CustomerRow> Rows() {
     return {
-        Row("R1", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 35000),
-        Row("R2", "=cmd|' /C calc'!A0", "  TAVIK ", "  USA", 2, 101234, 0),
-        Row("R3", "  line\nbreak", "  OTHER", "  USA", 1, 50000, 10000),
-        Row("R4", "  émile dupont", "  OTHER", "  France", 3, 1, 0),
+        ShopRow("R1", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 35000),
+        ShopRow("R2", "=cmd|' /C calc'!A0", "  TAVIK ", "  USA", 2, 101234, 0),
+        ShopRow("R3", "  line\nbreak", "  OTHER", "  USA", 1, 50000, 10000),
+        ShopRow("R4", "  émile dupont", "  OTHER", "  France", 3, 1, 0),
     };
 }
 

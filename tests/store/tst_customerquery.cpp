@@ -21,6 +21,7 @@ using namespace Customer;
 using TestSupport::Described;
 using TestSupport::kPostgres;
 using TestSupport::kSqlite;
+using TestSupport::ShopRow;
 
 namespace {
 
@@ -28,38 +29,24 @@ int Field(const char* name) {
     return FieldIndex(QLatin1StringView(name));
 }
 
-CustomerRow Row(const QString& id, const QString& name, const QString& program,
-                const QString& country, qint16 copies, qint64 fee) {
-    CustomerRow row = EmptyCustomerRow();
-    row[size_t(Field("Registration_ID"))] = QStringLiteral("  ") + id;
-    row[size_t(Field("Name"))] = name;
-    row[size_t(Field("Company_name"))] = QStringLiteral("  Acme");
-    row[size_t(Field("Program"))] = program;
-    row[size_t(Field("Country"))] = country;
-    row[size_t(Field("Number_copies"))] = copies;
-    row[size_t(Field("Fee"))] = Currency{fee};
-    row[size_t(Field("Handling"))] = Currency{fee / 10};
-    return row;
-}
-
 // In the order of posting. Names that sort alike once their blanks are gone, accents in both
 // cases, the characters that LIKE and SQL quoting give a meaning of their own, a program with a
 // trailing blank, amounts with four decimals and below zero.
 std::vector<CustomerRow> Rows() {
     std::vector<CustomerRow> rows = {
-        Row("R01", "  Émile Zola", "  TAVIK", "  France", 1, 250000),
-        Row("R02", "  émile dupont", "  TAVIK", "  France", 2, 101234),
-        Row("R03", "  John 100% Smith", "  OTHER", "  USA", 3, 50000),
-        Row("R04", "  O'Brien_x", "  OTHER", "  Ireland", 1, 10001),
-        Row("R05", "  Ann", "  TAVIK ", "  USA", 4, 9999),
-        Row("R06", "Ann", "  WORDS", "  Österreich", 1, -35000),
-        Row("R07", "  zed\nline", "  WORDS", "  ÖSTERREICH", 2, 1),
-        Row("R08",
-            "  a\x1f"
-            "b",
-            "  TAVIK", "  USA", 1, 123456789),
-        Row("R09", "  Bob", "  OTHER", "  France", -2, 0),
-        Row("R10", "  Émile Zola", "  TAVIK", "  France", 1, 250000),
+        ShopRow("R01", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 25000),
+        ShopRow("R02", "  émile dupont", "  TAVIK", "  France", 2, 101234, 10123),
+        ShopRow("R03", "  John 100% Smith", "  OTHER", "  USA", 3, 50000, 5000),
+        ShopRow("R04", "  O'Brien_x", "  OTHER", "  Ireland", 1, 10001, 1000),
+        ShopRow("R05", "  Ann", "  TAVIK ", "  USA", 4, 9999, 999),
+        ShopRow("R06", "Ann", "  WORDS", "  Österreich", 1, -35000, -3500),
+        ShopRow("R07", "  zed\nline", "  WORDS", "  ÖSTERREICH", 2, 1, 0),
+        ShopRow("R08",
+                "  a\x1f"
+                "b",
+                "  TAVIK", "  USA", 1, 123456789, 12345678),
+        ShopRow("R09", "  Bob", "  OTHER", "  France", -2, 0, 0),
+        ShopRow("R10", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 25000),
     };
     // A search looks into the addresses too.
     rows[8][size_t(Field("Address3"))] = QStringLiteral("                Zürich");

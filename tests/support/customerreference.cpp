@@ -29,6 +29,20 @@ bool Before(const FieldValue& a, const FieldValue& b) {
 
 }  // namespace
 
+CustomerRow ShopRow(const char* id, const char* name, const char* program, const char* country,
+                    qint16 copies, qint64 fee, qint64 handling) {
+    CustomerRow row = EmptyCustomerRow();
+    row[FieldAt("Registration_ID")] = QStringLiteral("  ") + QLatin1String(id);
+    row[FieldAt("Name")] = QString::fromUtf8(name);
+    row[FieldAt("Company_name")] = QStringLiteral("  Acme");
+    row[FieldAt("Program")] = QString::fromUtf8(program);
+    row[FieldAt("Country")] = QString::fromUtf8(country);
+    row[FieldAt("Number_copies")] = copies;
+    row[FieldAt("Fee")] = Currency{fee};
+    row[FieldAt("Handling")] = Currency{handling};
+    return row;
+}
+
 std::vector<size_t> ExpectedPlaces(const std::vector<CustomerRow>& rows, const CustomerView& view) {
     std::vector<size_t> places;
     for (size_t i = 0; i < rows.size(); ++i) {

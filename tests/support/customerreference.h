@@ -11,6 +11,11 @@
 
 namespace TestSupport {
 
+/// A customer of the company "  Acme" with these values; `id` and the texts as given, the ID
+/// after the blanks that the notice's layout leaves.
+Customer::CustomerRow ShopRow(const char* id, const char* name, const char* program,
+                              const char* country, qint16 copies, qint64 fee, qint64 handling);
+
 /// The place in `rows` (the order of posting) of each row that `view` shows, in its order.
 std::vector<size_t> ExpectedPlaces(const std::vector<Customer::CustomerRow>& rows,
                                    const Customer::CustomerView& view);

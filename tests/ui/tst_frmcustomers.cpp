@@ -21,6 +21,7 @@
 
 #include "customer/rowformats.h"
 #include "store/storefactory.h"
+#include "support/customerreference.h"
 #include "support/messageboxcatcher.h"
 #include "support/programfolder.h"
 #include "support/sqlfile.h"
@@ -31,29 +32,17 @@
 
 using namespace Customer;
 using TestSupport::ProgramFolder;
+using TestSupport::ShopRow;
 
 namespace {
-
-CustomerRow Row(const char* id, const char* name, const char* program, const char* country,
-                qint16 copies, qint64 fee, qint64 handling) {
-    CustomerRow row = EmptyCustomerRow();
-    row[FieldAt("Registration_ID")] = QStringLiteral("  ") + QLatin1String(id);
-    row[FieldAt("Name")] = QString::fromUtf8(name);
-    row[FieldAt("Program")] = QString::fromUtf8(program);
-    row[FieldAt("Country")] = QString::fromUtf8(country);
-    row[FieldAt("Number_copies")] = copies;
-    row[FieldAt("Fee")] = Currency{fee};
-    row[FieldAt("Handling")] = Currency{handling};
-    return row;
-}
 
 // In the order of posting.
 std::vector<CustomerRow> Rows() {
     return {
-        Row("R1", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 35000),
-        Row("R2", "  Bob\tTabs", "  TAVIK ", "  USA", 2, 101234, 0),
-        Row("R3", "  Carl", "  OTHER", "  USA", 1, 50000, 10000),
-        Row("R4", "  émile dupont", "  OTHER", "  France", 3, 1, 0),
+        ShopRow("R1", "  Émile Zola", "  TAVIK", "  France", 1, 250000, 35000),
+        ShopRow("R2", "  Bob\tTabs", "  TAVIK ", "  USA", 2, 101234, 0),
+        ShopRow("R3", "  Carl", "  OTHER", "  USA", 1, 50000, 10000),
+        ShopRow("R4", "  émile dupont", "  OTHER", "  France", 3, 1, 0),
     };
 }
 
@@ -244,8 +233,8 @@ private slots:
             QStringLiteral("Name\tCompuserve_ID\tCompany_name\tAddress1\tAddress2\tAddress3\t"
                            "Country\tPhone\tRegion\tProgram\tRegistration_ID\tNumber_copies\t"
                            "Fee\tHandling\n"
-                           "Carl\t\t\t\t\t\tUSA\t\t\tOTHER\tR3\t1\t5.00\t1.00\n"
-                           "Bob\u2409Tabs\t\t\t\t\t\tUSA\t\t\tTAVIK \tR2\t2\t10.1234\t0.00\n"));
+                           "Carl\t\tAcme\t\t\t\tUSA\t\t\tOTHER\tR3\t1\t5.00\t1.00\n"
+                           "Bob\u2409Tabs\t\tAcme\t\t\t\tUSA\t\t\tTAVIK \tR2\t2\t10.1234\t0.00\n"));
     }
 
     void exportWritesTheRowsShown() {
