@@ -17,6 +17,8 @@
 #include <utility>
 
 #include "customer/customerstore.h"
+#include "mail/localmailsources.h"
+#include "mail/maildir.h"
 #include "posting/postingrun.h"
 #include "sysinfo/aboutinfo.h"
 #include "ui/draw3dframes_p.h"
@@ -233,6 +235,12 @@ void frmPostSW::cmdParse_Click() {
         this, lblErrors, folder, std::move(store_), openStore_,
         [folder, workFolder = workFolder_](Customer::CustomerStore& store, Posting::RunLogSink& log,
                                            Posting::RunProgress& progress) {
+            // A Maildir's messages are its notices.
+            if (Mail::IsMaildir(folder)) {
+                Mail::MaildirSource messages(folder);
+                return Posting::PostNotices(messages, store, workFolder, log,
+                                            {.progress = &progress});
+            }
             return Posting::PostFolder(folder, store, workFolder, log, {.progress = &progress});
         });
     // Queued, so that the watcher is never ended inside its dialog's own signal.

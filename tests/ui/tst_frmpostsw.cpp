@@ -253,6 +253,7 @@ private slots:
     void run();
     void typedTextIsClearedByARun();
     void secondRunAddsNothing();
+    void aMaildirPostsItsMessages();
     void storeMissing();
     void serverDown();
     void silentServerFreezesNothing();
@@ -585,6 +586,18 @@ void TestFrmPostSW::secondRunAddsNothing() {
     CheckSummaryBox(w.post(folder_), Summary(1, 1));
     CheckSummaryBox(w.post(), Summary(0, 1));
     QCOMPARE(w.log(), QStringList());
+}
+
+// A notice file is a mail message as it stands, so the same bytes serve as a Maildir's message.
+void TestFrmPostSW::aMaildirPostsItsMessages() {
+    const QString maildir = folder_ + "/Maildir";
+    QVERIFY(QDir().mkpath(maildir + "/cur") && QDir().mkpath(maildir + "/tmp"));
+    const QString saved = WriteFile(maildir + "/new", "1700000001.M1.host", Notice().bytes());
+    const QString html = WriteFile(maildir + "/cur", "1700000002.M2.host:2,S",
+                                   "Content-Type: text/html\r\n\r\n<p>hello</p>\r\n");
+    Window w(*program_);
+    CheckSummaryBox(w.post(maildir), Summary(1, 1), html + ": the message has no text/plain part");
+    QCOMPARE(w.log(), QStringList({Parsed(saved), Failed(html)}));
 }
 
 void TestFrmPostSW::storeMissing() {
