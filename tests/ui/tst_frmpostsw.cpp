@@ -11,7 +11,6 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QStorageInfo>
 #include <QStyleFactory>
 #include <QTcpServer>
@@ -305,6 +304,7 @@ private:
         };
     }
 
+    QTemporaryDir settings_;
     std::chrono::microseconds saveDelay_{0};
     std::unique_ptr<TestSupport::ProgramFolder> program_;
     std::unique_ptr<QTemporaryDir> notices_;
@@ -312,8 +312,10 @@ private:
 };
 
 void TestFrmPostSW::initTestCase() {
-    // The folder the window posted last goes among the settings of a test location.
-    QStandardPaths::setTestModeEnabled(true);
+    // The folder the window posted last goes among settings of this run's own, which no other
+    // run of the suite on the machine clears.
+    QVERIFY(settings_.isValid());
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
     QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
     QPalette palette = QApplication::style()->standardPalette();
     palette.setColor(QPalette::Base, Qt::white);
