@@ -14,6 +14,7 @@
 #include "support/watchrun.h"
 
 using TestSupport::CliProgram;
+using TestSupport::CliResult;
 using TestSupport::Notice;
 using TestSupport::ProgramFolder;
 using TestSupport::WatchRun;
@@ -277,13 +278,11 @@ private slots:
     // once it is back they are posted, none of them failed.
     void aServerThatWentAwayIsReconnected() {
         TestSupport::PgTestServer server;
-        QString error;
-        QVERIFY2(server.start(&error) && server.createDatabase("watched", &error),
-                 qPrintable(error));
-        const QString uri = server.socketUri("watched");
         CliProgram cli;
         QVERIFY(cli.isReady());
-        QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
+        QString error;
+        const QString uri = ServeCustomers(server, cli, "watched", &error);
+        QVERIFY2(!uri.isEmpty(), qPrintable(error));
         ProgramFolder notices;
         WatchRun watch;
         QVERIFY(watch.start(
@@ -311,13 +310,11 @@ private slots:
     // posted, as nothing that the watch sent the server before outlives its batch.
     void aTableChangedUnderTheWatchIsPostedInto() {
         TestSupport::PgTestServer server;
-        QString error;
-        QVERIFY2(server.start(&error) && server.createDatabase("altered", &error),
-                 qPrintable(error));
-        const QString uri = server.socketUri("altered");
         CliProgram cli;
         QVERIFY(cli.isReady());
-        QCOMPARE(cli.run({"makedb", uri}).exitCode, 0);
+        QString error;
+        const QString uri = ServeCustomers(server, cli, "altered", &error);
+        QVERIFY2(!uri.isEmpty(), qPrintable(error));
         ProgramFolder notices;
         WatchRun watch;
         QVERIFY(watch.start(cli, {"--database", uri, "--settle", "200", notices.path()}));
@@ -339,6 +336,24 @@ private slots:
 #endif
 
 private:
+#ifdef POSTSW_HAVE_PG_TEST_SERVER
+    // Starts `server` and makes a customer table in its `database` with `cli`'s makedb; the
+    // location, or empty with the reason in `error`.
+    static QString ServeCustomers(TestSupport::PgTestServer& server, const CliProgram& cli,
+                                  const QString& database, QString* error) {
+        if (!server.start(error) || !server.createDatabase(database, error)) {
+            return {};
+        }
+        const QString uri = server.socketUri(database);
+        const CliResult made = cli.run({"makedb", uri});
+        if (made.exitCode != 0) {
+            *error = made.err;
+            return {};
+        }
+        return uri;
+    }
+#endif
+
     // The first half of a notice, posted alone, fails: so a watch that posted it half-written
     // would show.
     static bool HalfFails(const QByteArray& half) {
