@@ -11,9 +11,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -129,9 +129,15 @@ class TestFrmCustomers : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFolder> program_;
+    QTemporaryDir settings_;
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The settings in a folder of this run's own: every worktree's copy of this suite would
+    // otherwise share one file under the user's home.
+    void initTestCase() {
+        QVERIFY(settings_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    }
 
     void init() {
         QSettings().clear();
