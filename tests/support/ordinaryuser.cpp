@@ -31,13 +31,28 @@ bool OrdinaryUser::MayReach(const QString& path) {
     if (!IsRoot()) {
         return true;
     }
-    for (QString folder = QFileInfo(path).absoluteFilePath(); folder != QDir::rootPath();
-         folder = QFileInfo(folder).path()) {
+    // Only what the tests made in the temporary folder is opened up; a folder above it that
+    // others may not search stays as it is, and the user cannot reach the path.
+    const QString temporary = QDir(QDir::tempPath()).canonicalPath();
+    QString folder = QFileInfo(path).canonicalFilePath();
+    if (!folder.startsWith(temporary + u'/')) {
+        qWarning("%s is not in the temporary folder %s", qPrintable(path), qPrintable(temporary));
+        return false;
+    }
+    for (; folder != temporary; folder = QFileInfo(folder).path()) {
         struct stat status {};
         if (::stat(QFile::encodeName(folder).constData(), &status) != 0 ||
             ::chmod(QFile::encodeName(folder).constData(),
                     (status.st_mode & 07777) | S_IRGRP | S_IROTH |
                         (S_ISDIR(status.st_mode) ? S_IXGRP | S_IXOTH : 0)) != 0) {
+            return false;
+        }
+    }
+    for (; folder != QDir::rootPath(); folder = QFileInfo(folder).path()) {
+        struct stat status {};
+        if (::stat(QFile::encodeName(folder).constData(), &status) != 0 ||
+            (status.st_mode & S_IXOTH) == 0) {
+            qWarning("others may not search %s", qPrintable(folder));
             return false;
         }
     }

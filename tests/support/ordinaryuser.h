@@ -19,9 +19,10 @@ public:
     [[nodiscard]] bool isReady() const { return ready_; }
     QString home() const { return home_.path(); }
 
-    /// Lets the user read and search `path` and the folders above it, up to the root, as
-    /// they may anyway on a machine where the temporary folder is not private; for root's
-    /// tests, whose temporary folders are made for their owner alone.
+    /// Lets the user read and search `path`, which is in the temporary folder, and the folders
+    /// above it up to the temporary folder, as they may anyway on a machine where temporary
+    /// folders are not private; for root's tests, whose temporary folders are made for their
+    /// owner alone. False when a folder above the temporary folder keeps others out.
     [[nodiscard]] static bool MayReach(const QString& path);
     /// Gives `path` to the user, so that they may write into it.
     [[nodiscard]] bool give(const QString& path) const;
