@@ -42,7 +42,7 @@ fuzz:
 	@scripts/setup.sh fuzz
 	@cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) -DCMAKE_CXX_COMPILER=clang++ \
 		-DPOSTSW_FUZZ=ON -DPOSTSW_BUILD_TESTS=OFF -DPOSTSW_BUILD_BENCH=OFF >/dev/null
-	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_noticeparsing fuzz_textutil
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_noticeparsing fuzz_textutil fuzz_messagenotice
 	@fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
 
 sanitize:

@@ -31,6 +31,7 @@ fuzz() {
 
 fuzz noticeparsing -max_len=40000 -dict="$here/noticeparsing.dict"
 fuzz textutil -max_len=40000
+fuzz messagenotice -max_len=40000 -dict="$here/messagenotice.dict"
 
 if [[ ${#failed[@]} -gt 0 ]]; then
     echo "fuzz: failed: ${failed[*]}; inputs in $build/fuzz/artifacts/" >&2

@@ -5,14 +5,14 @@
 # its arguments are into _postsw_cli_arguments; an option that takes a value, into
 # _postsw_cli_value. tst_clidocs checks these lists against postsw-cli --help.
 
-_postsw_cli_commands="post watch export find report makedb copy where"
+_postsw_cli_commands="post watch export find report login makedb copy where"
 
 # The options of a command; of the program itself for "".
 _postsw_cli_options() {
     case $1 in
         "") echo "--database --help -h --version" ;;
-        post) echo "--database --dry-run --json --quiet --progress --help -h" ;;
-        watch) echo "--database --settle --rescan --json --quiet --progress --help -h" ;;
+        post) echo "--database --dry-run --json --quiet --progress --ca-file --retry-failed --mark-read --move-to --help -h" ;;
+        watch) echo "--database --settle --rescan --json --quiet --progress --ca-file --retry-failed --mark-read --move-to --help -h" ;;
         export) echo "--database --format --bom --output --help -h" ;;
         find) echo "--database --format --help -h" ;;
         report) echo "--database --by --format --help -h" ;;
@@ -29,7 +29,8 @@ _postsw_cli_value() {
         export:--format) echo "csv json" ;;
         find:--format | report:--format) echo "text csv json" ;;
         report:--by) echo "program country" ;;
-        export:--output) echo @file ;;
+        export:--output | post:--ca-file | watch:--ca-file) echo @file ;;
+        post:--move-to | watch:--move-to) echo @anything ;;
         watch:--settle | watch:--rescan) echo @anything ;;
         *) return 1 ;;
     esac
@@ -38,7 +39,8 @@ _postsw_cli_value() {
 # What the arguments of command $1 are.
 _postsw_cli_arguments() {
     case $1 in
-        post | watch) echo @folder ;;
+        # A folder, a Maildir, an mbox file; an IMAP mailbox's URI is typed.
+        post | watch) echo @file ;;
         makedb | copy) echo @database ;;
         *) echo @anything ;;
     esac

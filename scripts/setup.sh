@@ -16,8 +16,14 @@ run_packages=(
     libgl-dev   # Qt's GUI module looks for OpenGL's headers at configure time
     libpq-dev   # the PostgreSQL client library that the customer store links
     libsqlite3-dev  # SQLite's C API, which the database file store talks to
+    libgmime-3.0-dev  # GMime: the MIME structure, transfer encodings and charsets of mail
+    libetpan-dev      # libetpan: the IMAP protocol (commands, responses, literals, IDLE)
+    liblockfile-dev   # the dot-lock of an mbox, as mail programs take it
+    qtkeychain-qt6-dev  # the desktop's keyring for mailbox passwords
 )
 test_packages=(
+    dovecot-imapd       # a throwaway IMAP server for the mail sources' tests
+    gnome-keyring dbus-daemon  # a keyring on a session bus of the test's own
     sqlite3             # the tests play another program with the sqlite3 shell
     libqt6sql6-sqlite   # and look into a database file through Qt SQL
     postgresql openssl  # a throwaway server for the PostgreSQL store's tests, with a TLS certificate

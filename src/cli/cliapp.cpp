@@ -17,13 +17,14 @@ struct Command {
 };
 
 constexpr Command kCommands[] = {
-    {"post", "post every notice of a folder into the customer database", RunPost},
+    {"post", "post every notice of a folder or a mailbox into the customer database", RunPost},
     {"watch", "post a folder's notices, then each one that arrives, until stopped", RunWatch},
     {"export", "write every customer as CSV or JSON Lines", RunExport},
     {"find", "write the customers whose texts hold a search text", RunFind},
     {"report", "write the customers, copies and amounts of each program or country", RunReport},
     {"makedb", "make an empty customer database", RunMakeDatabase},
     {"copy", "copy every customer from one database into another", RunCopy},
+    {"login", "keep a mailbox's password in the desktop's keyring", RunLogin},
     {"where", "tell which database is used and why, and where the work file goes", RunWhere},
 };
 

@@ -14,6 +14,7 @@ int RunWatch(const Invocation& invocation);
 int RunFind(const Invocation& invocation);
 int RunReport(const Invocation& invocation);
 int RunWhere(const Invocation& invocation);
+int RunLogin(const Invocation& invocation);
 
 /// The database in use, its password masked, and where that came from, as `where` and
 /// --version print them.

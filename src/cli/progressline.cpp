@@ -40,9 +40,10 @@ QString Duration(qint64 seconds) {
 
 }  // namespace
 
-ProgressLine::ProgressLine(QTextStream& err, Show show)
+ProgressLine::ProgressLine(QTextStream& err, Show show, QString items)
     : err_(err),
       shown_(show == Show::Always || (show == Show::OnTerminal && StderrIsTerminal())),
+      items_(std::move(items)),
       delayMs_(show == Show::Always ? 0 : kTerminalDelayMs) {
     run_.start();
 }
@@ -63,9 +64,10 @@ void ProgressLine::update(qint64 done, qint64 listed) {
     drawn_.start();
     const qint64 perSecond = done * 1000 / std::max<qint64>(elapsedMs, 1);
     const qint64 left = (listed - done) * elapsedMs / done / 1000;
-    text_ = QStringLiteral("%1 of %2 files, %3 a second, %4 left")
+    text_ = QStringLiteral("%1 of %2 %3, %4 a second, %5 left")
                 .arg(done)
                 .arg(listed)
+                .arg(items_)
                 .arg(perSecond)
                 .arg(Duration(left));
     draw(text_);

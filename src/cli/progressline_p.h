@@ -19,9 +19,10 @@ public:
         Always,
     };
 
-    ProgressLine(QTextStream& err, Show show);
+    /// `items` names what a run goes through: "files", "messages".
+    ProgressLine(QTextStream& err, Show show, QString items);
 
-    /// `done` of `listed` files are through; 0 starts a new run.
+    /// `done` of `listed` items are through; 0 starts a new run.
     void update(qint64 done, qint64 listed);
     /// Takes the line away, so that the next text starts at the left margin.
     void clear();
@@ -33,6 +34,7 @@ private:
 
     QTextStream& err_;
     bool shown_;
+    QString items_;
     qint64 delayMs_;
     QElapsedTimer run_;
     QElapsedTimer drawn_;

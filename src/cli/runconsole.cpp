@@ -6,12 +6,12 @@
 namespace Cli {
 namespace {
 
-// The last line of every run on stderr: every file by its outcome.
-QString CountsLine(const Posting::RunSummary& summary) {
+// The last line of every run on stderr: every file (or message) by its outcome.
+QString CountsLine(const Posting::RunSummary& summary, const QString& items) {
     const qint64 done = summary.saved + summary.duplicates + summary.failures + summary.notNotices;
-    const QString files = summary.stopped
-                              ? QStringLiteral("%1 of %2 files").arg(done).arg(summary.listed)
-                              : QStringLiteral("%1 files").arg(summary.listed);
+    const QString files =
+        summary.stopped ? QStringLiteral("%1 of %2 %3").arg(done).arg(summary.listed).arg(items)
+                        : QStringLiteral("%1 %2").arg(summary.listed).arg(items);
     return QStringLiteral("%1: %2 %3, %4 duplicate, %5 failed, %6 not a notice")
         .arg(files)
         .arg(summary.saved)
@@ -24,8 +24,12 @@ QString CountsLine(const Posting::RunSummary& summary) {
 }  // namespace
 
 RunConsole::RunConsole(const Console& console, RunOutput& output, ProgressLine::Show show,
-                       const SignalStop& stop)
-    : console_(console), output_(output), progress_(console.err, show), stop_(stop) {}
+                       const SignalStop& stop, const SourceNouns& nouns)
+    : console_(console),
+      output_(output),
+      progress_(console.err, show, nouns.items),
+      stop_(stop),
+      nouns_(nouns) {}
 
 void RunConsole::append(const Posting::RunLogEntry& entry) {
     progress_.clear();
@@ -54,11 +58,14 @@ bool RunConsole::stopRequested() {
 void RunConsole::finish(const Posting::RunSummary& summary) {
     progress_.clear();
     output_.finish(summary);
-    if (summary.stopped && stop_.requested()) {
-        console_.report(QStringLiteral("stopped by %1; posting the folder again posts the rest")
-                            .arg(stop_.signalName()));
+    if (const QString uncounted = summary.countFailure(); !uncounted.isEmpty()) {
+        console_.report(uncounted);
     }
-    console_.err << CountsLine(summary) << Qt::endl;
+    if (summary.stopped && stop_.requested()) {
+        console_.report(QStringLiteral("stopped by %1; posting %2 again posts the rest")
+                            .arg(stop_.signalName(), nouns_.whole));
+    }
+    console_.err << CountsLine(summary, nouns_.items) << Qt::endl;
 }
 
 std::unique_ptr<RunOutput> MakeRunOutput(const Console& console, bool json, bool dryRun) {

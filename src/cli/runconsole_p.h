@@ -14,10 +14,16 @@
 
 namespace Cli {
 
+// How the lines name what a run goes through.
+struct SourceNouns {
+    QString items = QStringLiteral("files");       // "43 files: ..."
+    QString whole = QStringLiteral("the folder");  // "posting the folder again posts the rest"
+};
+
 class RunConsole final : public Posting::RunLogSink, public Posting::RunProgress {
 public:
     RunConsole(const Console& console, RunOutput& output, ProgressLine::Show show,
-               const SignalStop& stop);
+               const SignalStop& stop, const SourceNouns& nouns = {});
 
     void append(const Posting::RunLogEntry& entry) override;
     void passOver(const Posting::RunLogEntry& entry) override;
@@ -35,6 +41,7 @@ private:
     RunOutput& output_;
     ProgressLine progress_;
     const SignalStop& stop_;
+    SourceNouns nouns_;
 };
 
 /// The run's lines as `--json` asks: JSON Lines, or the text lines of the run log.

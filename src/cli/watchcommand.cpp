@@ -1,18 +1,18 @@
 // postsw-cli watch: posts a folder, then each notice that arrives in it, until a signal ends it.
 #include <QEventLoop>
-#include <QFileInfo>
 #include <QTimer>
 
 #include <memory>
 
 #include "cli/commands_p.h"
 #include "cli/folderwatch_p.h"
+#include "cli/mailboxwatch_p.h"
 #include "cli/postingarguments_p.h"
+#include "cli/postingsource_p.h"
 #include "cli/runconsole_p.h"
+#include "cli/watchedstore_p.h"
 #include "posting/foldersource.h"
 #include "posting/postingrun.h"
-#include "store/databaselocation.h"
-#include "store/storefactory.h"
 
 namespace Cli {
 namespace {
@@ -27,11 +27,11 @@ class Arrivals final : public Posting::FolderSource {
 public:
     using FolderSource::FolderSource;
 
-    void settled(qsizetype first,
-                 std::span<const Posting::RunLogEntry::Outcome> outcomes) override {
+    void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override {
         using Outcome = Posting::RunLogEntry::Outcome;
-        for (size_t i = 0; i < outcomes.size(); ++i) {
-            if (outcomes[i] == Outcome::Failed || outcomes[i] == Outcome::NotANotice) {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].outcome == Outcome::Failed ||
+                entries[i].outcome == Outcome::NotANotice) {
                 unposted_ << names().name(first + qsizetype(i));
             }
         }
@@ -43,50 +43,15 @@ private:
     QStringList unposted_;
 };
 
-// Keeps out of the run log the notices that failed because the database did not answer (busy,
-// or away): they are not at fault, and wait to be posted once it answers.
-class WaitingNotices final : public Posting::RunLogSink {
-public:
-    explicit WaitingNotices(RunLogSink& log) : log_(log) {}
-
-    void append(const Posting::RunLogEntry& entry) override {
-        if (entry.databaseFault == Customer::StoreError::None) {
-            log_.append(entry);
-            return;
-        }
-        names_ << QFileInfo(entry.name).fileName();
-        if (reason_.isEmpty()) {
-            reason_ = entry.reason;
-        }
-    }
-    void passOver(const Posting::RunLogEntry& entry) override { log_.passOver(entry); }
-    void batchEnded() override { log_.batchEnded(); }
-
-    const QStringList& names() const { return names_; }
-    /// The database's reason, as the first of them met it.
-    const QString& reason() const { return reason_; }
-
-private:
-    RunLogSink& log_;
-    QStringList names_;
-    QString reason_;
-};
-
-// Posts each batch of arrivals into a store that stays open between them, and opens it again
-// when it was not open or does not answer, as a server that went away.
+// Posts each batch of arrivals into the watched store. A file whose batch found the database
+// away waits for it to answer; one that got no row for what it holds, for its next change.
 class ArrivalPoster {
 public:
-    ArrivalPoster(const Invocation& invocation, QString folder, QString location,
-                  RunConsole& console, FolderWatch& watch)
-        : invocation_(invocation),
-          folder_(std::move(folder)),
-          location_(std::move(location)),
-          console_(console),
-          watch_(watch),
-          store_(Store::OpenCustomerStore(location_)) {}
+    ArrivalPoster(QString folder, WatchedStore& store, FolderWatch& watch)
+        : folder_(std::move(folder)), store_(store), watch_(watch) {}
 
     void post(const Posting::NoticeList& names) {
-        if (!answers()) {
+        if (!store_.answers()) {
             QStringList waiting;
             for (qsizetype i = 0; i < names.size(); ++i) {
                 waiting << names.name(i);
@@ -95,74 +60,17 @@ public:
             return;
         }
         Arrivals arrivals(folder_, names);
-        WaitingNotices log(console_);
-        Posting::RunSummary summary = Posting::PostNotices(
-            arrivals, *store_, Store::MakeWorkFolder(invocation_.programFolder), log,
-            {false, &console_});
-        // The notices that wait are not this batch's: they come again once the database answers.
-        const qsizetype waiting = log.names().size();
-        summary.listed -= waiting;
-        summary.failures -= waiting;
-        if (summary.listed > 0 || waiting == 0) {
-            console_.finish(summary);
-            total_.add(summary);
-        }
+        const QStringList waiting = store_.post(arrivals);
         watch_.watchForChange(arrivals.unposted());
-        if (waiting > 0) {
-            say(log.reason());
-            watch_.retryLater(log.names());
-        } else if (!lastProblem_.isEmpty()) {
-            // So that whoever reads the log can tell that the outage ended.
-            invocation_.console.report(
-                QStringLiteral("the database answers again; the notices that waited are posted"));
-            lastProblem_.clear();
+        if (!waiting.isEmpty()) {
+            watch_.retryLater(waiting);
         }
-    }
-
-    /// Everything posted since the watch began, with the rows in the table now.
-    Posting::RunSummary total() {
-        if (const Customer::StoreResult<qint64> count = store_->rowCount()) {
-            total_.countAfter = *count;
-        }
-        return total_;
     }
 
 private:
-    bool answers() {
-        if (!store_->openStatus().ok()) {
-            store_ = Store::OpenCustomerStore(location_);
-        }
-        const Customer::StoreStatus opened = store_->openStatus();
-        QString problem;
-        if (!opened.ok()) {
-            problem = opened.describe();
-        } else if (!store_->ping().ok()) {
-            problem = QStringLiteral("the database does not answer");
-        }
-        if (problem.isEmpty()) {
-            return true;
-        }
-        say(problem);
-        return false;
-    }
-
-    // Once for each new problem, until a batch is posted without one.
-    void say(const QString& problem) {
-        if (problem != lastProblem_) {
-            invocation_.console.report(
-                problem + QStringLiteral("; the notices wait until it can be reached"));
-            lastProblem_ = problem;
-        }
-    }
-
-    const Invocation& invocation_;
     QString folder_;
-    QString location_;
-    RunConsole& console_;
+    WatchedStore& store_;
     FolderWatch& watch_;
-    std::unique_ptr<Customer::CustomerStore> store_;
-    QString lastProblem_;
-    Posting::RunSummary total_;
 };
 
 std::optional<int> PositiveNumber(const QString& text) {
@@ -175,9 +83,10 @@ std::optional<int> PositiveNumber(const QString& text) {
 
 int RunWatch(const Invocation& invocation) {
     CommandParser parser(invocation,
-                         QStringLiteral("Posts every notice of FOLDER as post does, then each "
-                                        "notice file that arrives in FOLDER or changes, until "
-                                        "SIGINT or SIGTERM ends it."),
+                         QStringLiteral("Posts every notice of SOURCE as post does, then each "
+                                        "notice that arrives there (a notice file that arrives "
+                                        "in a folder or changes, a message that arrives in a "
+                                        "mailbox), until SIGINT or SIGTERM ends it."),
                          CommandParser::Database::Used);
     const QCommandLineOption settle(
         QStringLiteral("settle"),
@@ -190,7 +99,7 @@ int RunWatch(const Invocation& invocation) {
         QStringLiteral("S"), QStringLiteral("60"));
     parser.addOption(settle);
     parser.addOption(rescan);
-    const PostingArguments arguments;
+    const PostingArguments arguments(PostingArguments::Sources::FoldersAndMailboxes);
     arguments.addTo(parser);
     if (const auto done = parser.parse()) {
         return *done;
@@ -210,9 +119,20 @@ int RunWatch(const Invocation& invocation) {
     const SignalStop stop;
     const std::unique_ptr<RunOutput> output =
         MakeRunOutput(invocation.console, chosen->json, false);
-    RunConsole console(invocation.console, *output, chosen->show, stop);
-    FolderWatch watch(chosen->folder, *settleMs, *rescanSeconds);
-    ArrivalPoster poster(invocation, chosen->folder, parser.databaseLocation(), console, watch);
+    RunConsole console(invocation.console, *output, chosen->show, stop, NounsOf(chosen->kind));
+    WatchedStore store(invocation, parser.databaseLocation(), console);
+    // A watch whose lines cannot be written would post on unseen, so it ends as on a signal.
+    const auto ended = [&] { return stop.requested() || invocation.console.outputFailed(); };
+    if (chosen->kind != SourceKind::Folder) {
+        if (!WatchMailbox(invocation, *chosen, parser.databaseLocation(), *rescanSeconds, store,
+                          ended)) {
+            return kExitNothingDone;
+        }
+        console.finish(store.total());
+        return stop.requested() ? stop.exitStatus() : kExitSomeFailed;
+    }
+    FolderWatch watch(chosen->source, *settleMs, *rescanSeconds);
+    ArrivalPoster poster(chosen->source, store, watch);
     QObject::connect(&watch, &FolderWatch::settled, &watch,
                      [&](const Posting::NoticeList& names) { poster.post(names); });
     QObject::connect(&watch, &FolderWatch::said, &watch,
@@ -221,8 +141,6 @@ int RunWatch(const Invocation& invocation) {
 
     QEventLoop loop;
     QTimer signalCheck;
-    // A watch whose lines cannot be written would post on unseen, so it ends as on a signal.
-    const auto ended = [&] { return stop.requested() || invocation.console.outputFailed(); };
     QObject::connect(&signalCheck, &QTimer::timeout, &loop, [&] {
         if (ended()) {
             loop.quit();
@@ -232,7 +150,7 @@ int RunWatch(const Invocation& invocation) {
     if (!ended()) {
         loop.exec();
     }
-    console.finish(poster.total());
+    console.finish(store.total());
     return stop.requested() ? stop.exitStatus() : kExitSomeFailed;
 }
 

@@ -30,15 +30,11 @@ void BatchLog::release(const BatchResult& commit) {
         } else {
             log_.passOver(entry);
         }
-        if (source_ != nullptr) {
-            outcomes_.push_back(entry.outcome);
-        }
     }
     log_.batchEnded();
     // After the lines are out, so that a kill in between leaves a line for every committed row.
-    if (source_ != nullptr && !outcomes_.empty()) {
-        source_->settled(released_, outcomes_);
-        outcomes_.clear();
+    if (source_ != nullptr && !pending_.empty()) {
+        source_->settled(released_, pending_);
     }
     released_ += qsizetype(pending_.size());
     pending_.clear();

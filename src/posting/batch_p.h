@@ -39,7 +39,6 @@ private:
     RunSummary& summary_;
     NoticeSource* const source_;
     qsizetype released_ = 0;  // the index of the first pending notice in the source
-    std::vector<RunLogEntry::Outcome> outcomes_;
     std::vector<RunLogEntry> pending_;
     // The keys that the batches of a dry run would have added. Each trial commit is rolled
     // back, so the store cannot see them; a later notice with the same key would be a duplicate

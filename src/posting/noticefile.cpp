@@ -14,9 +14,6 @@
 namespace Posting {
 namespace {
 
-// Notices are short mail messages; anything longer is not one.
-constexpr qint64 kMaxNoticeBytes = 32767;
-
 #ifdef Q_OS_UNIX
 // The common case in three system calls: a read of one byte more than a notice may hold returns
 // the whole of a file that is short enough, since a read of a regular file stops short only at

@@ -9,13 +9,11 @@
 #include <string_view>
 
 #include "customer/customerrow.h"
+#include "posting/noticesource.h"
 
 namespace Posting {
 
 class NumberReader;
-
-/// The text that starts every notice; only its first occurrence counts.
-inline constexpr std::string_view kNoticeHeader = "The following shareware has been registered by";
 
 struct NoticeBody {
     enum class Search { NoHeader, NoCutColon, Found };

@@ -8,10 +8,18 @@
 #include <QtGlobal>
 
 #include <span>
+#include <string_view>
 
 #include "posting/runlog.h"
 
 namespace Posting {
+
+/// The text that starts every notice; only its first occurrence counts. A source of messages
+/// looks for it to find the part that holds the notice.
+inline constexpr std::string_view kNoticeHeader = "The following shareware has been registered by";
+
+/// Notices are short mail messages; anything longer is not one.
+inline constexpr qint64 kMaxNoticeBytes = 32767;
 
 // One notice as its source gives it.
 struct NoticeRead {
@@ -39,13 +47,13 @@ public:
     /// its own; every notice is read once, in rising order of `first` within each thread.
     virtual void read(qsizetype first, std::span<NoticeRead* const> into) = 0;
 
-    /// Once a batch has ended: the outcome of each notice from index `first` on, which is final
-    /// now (committed, or failed for good). Called on the run's own thread, in order, covering
-    /// every notice the run posted; never in a dry run, which keeps nothing. A source that marks
-    /// what it has handed over (a mailbox's seen flag) does it here.
-    virtual void settled(qsizetype first, std::span<const RunLogEntry::Outcome> outcomes) {
+    /// Once a batch has ended: the log entry of each notice from index `first` on, whose
+    /// outcome is final now (committed, or failed). Called on the run's own thread, in order,
+    /// covering every notice the run posted; never in a dry run, which keeps nothing. A source
+    /// that marks what it has handed over (a mailbox's keywords) does it here.
+    virtual void settled(qsizetype first, std::span<const RunLogEntry> entries) {
         Q_UNUSED(first);
-        Q_UNUSED(outcomes);
+        Q_UNUSED(entries);
     }
 };
 

@@ -17,12 +17,15 @@
 #include <utility>
 
 #include "customer/customerstore.h"
+#include "mail/localmailsources.h"
+#include "mail/maildir.h"
 #include "posting/postingrun.h"
 #include "sysinfo/aboutinfo.h"
 #include "ui/draw3dframes_p.h"
 #include "ui/drivelist_p.h"
 #include "ui/focusmark_p.h"
 #include "ui/folderlist_p.h"
+#include "ui/formscroller_p.h"
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
 #include "ui/frmcustomers_p.h"
@@ -103,6 +106,11 @@ frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QueryOpen
     connect(cmdParse, &QPushButton::clicked, this, &frmPostSW::cmdParse_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmPostSW::cmdAbout_Click);
     connect(cmdCustomers, &QPushButton::clicked, this, &frmPostSW::cmdCustomers_Click);
+
+    // Room for the frames beyond the controls' right and bottom edges.
+    const QRect controls = childrenRect();
+    const int frame = TwipsToPixels(kFrameMargin) + 1;
+    new FormScroller(this, QSize(controls.right() + 1 + frame, controls.bottom() + 1 + frame));
 
     // The restored rectangle; its size is taken as the client area's, since the frame that the
     // window manager adds is not known before the window is shown.
@@ -227,6 +235,12 @@ void frmPostSW::cmdParse_Click() {
         this, lblErrors, folder, std::move(store_), openStore_,
         [folder, workFolder = workFolder_](Customer::CustomerStore& store, Posting::RunLogSink& log,
                                            Posting::RunProgress& progress) {
+            // A Maildir's messages are its notices.
+            if (Mail::IsMaildir(folder)) {
+                Mail::MaildirSource messages(folder);
+                return Posting::PostNotices(messages, store, workFolder, log,
+                                            {.progress = &progress});
+            }
             return Posting::PostFolder(folder, store, workFolder, log, {.progress = &progress});
         });
     // Queued, so that the watcher is never ended inside its dialog's own signal.

@@ -105,7 +105,7 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::addColumn<QString>("usage");
         const QString top = QStringLiteral("Usage: postsw-cli [options] COMMAND");
-        const QString post = QStringLiteral("Usage: postsw-cli post [options] FOLDER");
+        const QString post = QStringLiteral("Usage: postsw-cli post [options] SOURCE");
         QTest::newRow("no arguments") << QStringList() << "no command given" << top;
         QTest::newRow("unknown command")
             << QStringList{"list", "x"} << "unknown command list" << top;
@@ -131,7 +131,7 @@ private slots:
         QTest::newRow("byte-order mark on JSON")
             << QStringList{"export", "--format", "json", "--bom"} << "--bom is for --format csv"
             << "Usage: postsw-cli export [options]";
-        const QString watch = QStringLiteral("Usage: postsw-cli watch [options] FOLDER");
+        const QString watch = QStringLiteral("Usage: postsw-cli watch [options] SOURCE");
         QTest::newRow("quiet and progress") << QStringList{"post", "x", "--quiet", "--progress"}
                                             << "--quiet and --progress exclude each other" << post;
         QTest::newRow("settle zero") << QStringList{"watch", "x", "--settle", "0"}
@@ -170,7 +170,7 @@ private slots:
         QTest::newRow("--help") << QStringList{"--help"} << "Usage: postsw-cli [options] COMMAND";
         QTest::newRow("-h") << QStringList{"-h"} << "Usage: postsw-cli [options] COMMAND";
         QTest::newRow("post --help")
-            << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] FOLDER";
+            << QStringList{"post", "--help"} << "Usage: postsw-cli post [options] SOURCE";
         QTest::newRow("makedb --help")
             << QStringList{"makedb", "--help"} << "Usage: postsw-cli makedb [options] [LOCATION]";
         QTest::newRow("copy -h") << QStringList{"copy", "-h"}
@@ -178,7 +178,7 @@ private slots:
         QTest::newRow("export --help")
             << QStringList{"export", "--help"} << "Usage: postsw-cli export [options]";
         QTest::newRow("watch --help")
-            << QStringList{"watch", "--help"} << "Usage: postsw-cli watch [options] FOLDER";
+            << QStringList{"watch", "--help"} << "Usage: postsw-cli watch [options] SOURCE";
         QTest::newRow("--version") << QStringList{"--version"} << "postsw-cli 1.0\n";
     }
     void helpAndVersion() {

@@ -11,72 +11,15 @@
 
 #include "support/cliprogram.h"
 #include "support/pgtestserver.h"
+#include "support/watchrun.h"
 
 using TestSupport::CliProgram;
 using TestSupport::Notice;
 using TestSupport::ProgramFolder;
+using TestSupport::WatchRun;
 using TestSupport::WriteFile;
 
 namespace {
-
-// A running watch and all it has printed so far.
-class WatchRun {
-public:
-    /// Starts `postsw-cli watch` with `args`; false when it cannot start.
-    [[nodiscard]] bool start(const CliProgram& cli, const QStringList& args) {
-        return cli.start(process_, QStringList{"watch"} + args);
-    }
-    ~WatchRun() {
-        if (process_.state() != QProcess::NotRunning) {
-            process_.kill();
-            process_.waitForFinished();
-        }
-    }
-
-    const QString& out() const { return out_; }
-    const QString& err() const { return err_; }
-    int exitCode() const { return process_.exitCode(); }
-
-    /// Waits until stdout holds `text` `times` times; false after 20 seconds.
-    [[nodiscard]] bool waitForOut(const QString& text, int times = 1) {
-        return waitFor([&] { return out_.count(text) >= times; });
-    }
-    [[nodiscard]] bool waitForErr(const QString& text) {
-        return waitFor([&] { return err_.contains(text); });
-    }
-    /// Sends `signal` and waits for the program to end by itself.
-    [[nodiscard]] bool stop(int signal) {
-        kill(pid_t(process_.processId()), signal);
-        const bool ended = process_.waitForFinished(20000);
-        take();
-        return ended && process_.exitStatus() == QProcess::NormalExit;
-    }
-
-private:
-    template <typename Done>
-    bool waitFor(Done done) {
-        QElapsedTimer clock;
-        clock.start();
-        take();
-        while (!done()) {
-            if (clock.elapsed() > 20000 || process_.state() == QProcess::NotRunning) {
-                qWarning("stdout:\n%s\nstderr:\n%s", qPrintable(out_), qPrintable(err_));
-                return false;
-            }
-            process_.waitForReadyRead(50);
-            take();
-        }
-        return true;
-    }
-    void take() {
-        out_ += QString::fromUtf8(process_.readAllStandardOutput());
-        err_ += QString::fromUtf8(process_.readAllStandardError());
-    }
-
-    QProcess process_;
-    QString out_;
-    QString err_;
-};
 
 const QString kAnswersAgain = QStringLiteral("the database answers again");
 

@@ -133,7 +133,10 @@ private slots:
         QTest::newRow("report --format")
             << "report --by country --format " << QStringList{"csv", "json", "text"};
         QTest::newRow("report --by") << "report --by " << QStringList{"country", "program"};
-        QTest::newRow("post: folders") << "post " << QStringList{"notices"};
+        QTest::newRow("post: folders and mbox files")
+            << "post " << QStringList{"a.mdb", "b.txt", "notices"};
+        QTest::newRow("post --ca-file: any file")
+            << "post --ca-file " << QStringList{"a.mdb", "b.txt", "notices"};
         QTest::newRow("watch --settle: a number") << "watch --settle " << QStringList();
         QTest::newRow("makedb: databases") << "makedb " << QStringList{"a.mdb", "notices"};
         QTest::newRow("--database: databases")

@@ -16,10 +16,11 @@ const QHash<QString, QStringList> kMayUse = {
     {"textutil", {}},
     {"customer", {"textutil"}},
     {"posting", {"customer", "textutil"}},
+    {"mail", {"posting", "customer", "textutil"}},
     {"store", {"customer", "textutil"}},
     {"sysinfo", {}},
-    {"ui", {"posting", "customer", "sysinfo", "textutil"}},
-    {"cli", {"posting", "customer", "store", "textutil"}},
+    {"ui", {"posting", "mail", "customer", "sysinfo", "textutil"}},
+    {"cli", {"posting", "mail", "customer", "store", "textutil"}},
     {"app", {"ui", "cli", "store"}},
 };
 
@@ -95,8 +96,12 @@ private slots:
                                                          << "ui/frmpostsw.h" << true;
         QTest::newRow("the window reads ahead itself") << "ui/planted.cpp"
                                                        << "posting/readahead_p.h" << true;
-        QTest::newRow("a folder in no layer") << "mail/planted.cpp"
+        QTest::newRow("a folder in no layer") << "fax/planted.cpp"
                                               << "posting/postingrun.h" << true;
+        QTest::newRow("a mailbox opens a store") << "mail/planted.cpp"
+                                                 << "store/storefactory.h" << true;
+        QTest::newRow("a mailbox is a notice source") << "mail/planted.h"
+                                                      << "posting/noticesource.h" << false;
         QTest::newRow("the window posts") << "ui/planted.cpp"
                                           << "posting/postingrun.h" << false;
         QTest::newRow("the command line opens a store") << "cli/planted.cpp"

@@ -21,9 +21,12 @@ void MemorySource::read(qsizetype first, std::span<Posting::NoticeRead* const> i
     --atOnce_;
 }
 
-void MemorySource::settled(qsizetype first,
-                           std::span<const Posting::RunLogEntry::Outcome> outcomes) {
-    settledCalls.emplace_back(first, std::vector(outcomes.begin(), outcomes.end()));
+void MemorySource::settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) {
+    std::vector<Posting::RunLogEntry::Outcome> outcomes;
+    for (const Posting::RunLogEntry& entry : entries) {
+        outcomes.push_back(entry.outcome);
+    }
+    settledCalls.emplace_back(first, std::move(outcomes));
 }
 
 std::vector<std::pair<qsizetype, qsizetype>> MemorySource::reads() const {

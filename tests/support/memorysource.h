@@ -30,7 +30,7 @@ public:
     int readers() const override { return readers_; }
     qsizetype noticesPerRead() const override { return perRead_; }
     void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
-    void settled(qsizetype first, std::span<const Posting::RunLogEntry::Outcome> outcomes) override;
+    void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override;
 
     /// Every read as (first, count), in the order the reads began.
     std::vector<std::pair<qsizetype, qsizetype>> reads() const;

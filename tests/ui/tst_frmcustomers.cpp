@@ -286,7 +286,7 @@ private slots:
         poll.start(10);
         QTest::mouseClick(w.exportButton, Qt::LeftButton);
         poll.stop();
-        QTRY_VERIFY(answered);
+        QVERIFY(answered);
         QString expected;
         const ExportFormat* json = FindExportFormat(u"json");
         for (const size_t place : {3, 0}) {

@@ -1,0 +1,279 @@
+#include "cli/mailboxwatch_p.h"
+
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <tuple>
+
+#include <sys/stat.h>
+
+#include "cli/postingsource_p.h"
+#include "mail/imapsession.h"
+#include "mail/imapsource.h"
+#include "mail/localmailsources.h"
+#include "mail/maildir.h"
+
+namespace Cli {
+namespace {
+
+// A signal handler can only leave a mark, and the IDLE thread another; the watch looks for
+// both this often.
+constexpr int kCheckMs = 100;
+// A server ends an IDLE after 30 minutes; it is renewed before.
+constexpr int kIdleRenewSeconds = 25 * 60;
+// A connection that dropped is made again after a pause that doubles up to a minute.
+constexpr int kFirstPauseMs = 1000;
+constexpr int kLongestPauseMs = 60 * 1000;
+
+// One look at the mailbox: a source of what arrived since the last look, or none when nothing
+// did. After the batch, `posted` tells whether it reached the database; if not, the next look
+// takes the same messages again.
+class Looks {
+public:
+    virtual ~Looks() = default;
+    virtual std::unique_ptr<Posting::NoticeSource> next() = 0;
+    virtual void done(bool posted) = 0;
+};
+
+class MaildirLooks final : public Looks {
+public:
+    MaildirLooks(QString folder, Mail::MaildirMarks marks)
+        : folder_(std::move(folder)), marks_(std::move(marks)) {}
+
+    std::unique_ptr<Posting::NoticeSource> next() override {
+        arrived_.clear();
+        for (const QString& path : Mail::MaildirMessages(folder_)) {
+            if (!seen_.contains(path)) {
+                arrived_.append(path);
+            }
+        }
+        if (arrived_.isEmpty()) {
+            return nullptr;
+        }
+        return std::make_unique<Mail::MaildirSource>(arrived_, marks_);
+    }
+    void done(bool posted) override {
+        if (posted) {
+            seen_.unite(QSet<QString>(arrived_.cbegin(), arrived_.cend()));
+        }
+    }
+
+private:
+    QString folder_;
+    Mail::MaildirMarks marks_;
+    QSet<QString> seen_;
+    QStringList arrived_;
+};
+
+// The messages appended since the last look; a file that was replaced, or is shorter than what
+// was read, is read again whole.
+class MboxLooks final : public Looks {
+public:
+    explicit MboxLooks(QString path, const Console& console)
+        : path_(std::move(path)), console_(console) {}
+
+    std::unique_ptr<Posting::NoticeSource> next() override {
+        struct stat file {};
+        if (::stat(QFile::encodeName(path_).constData(), &file) != 0) {
+            return nullptr;
+        }
+        const auto inode = qint64(file.st_ino);
+        const auto size = qint64(file.st_size);
+        if (size == end_ && inode == inode_) {
+            return nullptr;
+        }
+        const bool appended = inode == inode_ && size > end_;
+        auto source =
+            std::make_unique<Mail::MboxSource>(path_, appended ? end_ : 0, appended ? count_ : 0);
+        if (!source->failure().isEmpty()) {
+            console_.report(source->failure());
+            return nullptr;
+        }
+        pending_ = {inode, source->end(), (appended ? count_ : 0) + source->size()};
+        return source;
+    }
+    void done(bool posted) override {
+        if (posted) {
+            std::tie(inode_, end_, count_) = pending_;
+        }
+    }
+
+private:
+    QString path_;
+    const Console& console_;
+    qint64 inode_ = -1;
+    qint64 end_ = -1;
+    qint64 count_ = 0;
+    std::tuple<qint64, qint64, qint64> pending_;
+};
+
+class ImapLooks final : public Looks {
+public:
+    ImapLooks(Mail::ImapChoices choices, const Console& console)
+        : choices_(std::move(choices)), console_(console) {}
+
+    std::unique_ptr<Posting::NoticeSource> next() override {
+        auto source = std::make_unique<Mail::ImapSource>(choices_);
+        const QString failure = source->failure();
+        if (failure != lastFailure_) {
+            console_.report(failure.isEmpty()
+                                ? QStringLiteral("%1 answers again").arg(choices_.address.shown())
+                                : failure);
+            lastFailure_ = failure;
+        }
+        if (!failure.isEmpty() || source->size() == 0) {
+            return nullptr;
+        }
+        return source;
+    }
+    void done(bool) override {}
+
+private:
+    Mail::ImapChoices choices_;
+    const Console& console_;
+    QString lastFailure_;
+};
+
+// Holds an IDLE open on a connection of its own, on a thread of its own, and raises a flag when
+// the server tells of a change; a connection that drops is made again after a growing pause.
+class IdleWatch {
+public:
+    explicit IdleWatch(Mail::ImapChoices choices)
+        : choices_(std::move(choices)), thread_([this] { run(); }) {}
+    ~IdleWatch() {
+        stopping_ = true;
+        thread_.join();
+    }
+
+    /// Whether the server told of a change since the last call.
+    bool takeChange() { return changed_.exchange(false); }
+    /// Whether the server has no IDLE, so that only the rescans look.
+    bool unsupported() const { return unsupported_; }
+
+private:
+    void run() {
+        int pauseMs = kFirstPauseMs;
+        while (!stopping_) {
+            Mail::ImapSession session;
+            Mail::ImapSession::Mailbox mailbox;
+            QString error;
+            if (session.connect(choices_.address, choices_.caFile, &error) &&
+                session.login(choices_.address.user, choices_.password, &error) &&
+                session.open(choices_.address.mailbox, true, &mailbox, &error)) {
+                if (!session.canIdle()) {
+                    unsupported_ = true;
+                    return;
+                }
+                pauseMs = kFirstPauseMs;
+                bool changed = false;
+                while (!stopping_ && session.idle(
+                                         kIdleRenewSeconds, [this] { return stopping_.load(); },
+                                         &changed, &error)) {
+                    if (changed) {
+                        changed_ = true;
+                    }
+                }
+                session.logout();
+            }
+            // Made again, and the mailbox looked at again, once the pause is over.
+            for (int waited = 0; waited < pauseMs && !stopping_; waited += kCheckMs) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(kCheckMs));
+            }
+            pauseMs = std::min(pauseMs * 2, kLongestPauseMs);
+            changed_ = true;
+        }
+    }
+
+    const Mail::ImapChoices choices_;
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> changed_{false};
+    std::atomic<bool> unsupported_{false};
+    std::thread thread_;
+};
+
+}  // namespace
+
+bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
+                  const QString& databaseLocation, int rescanSeconds, WatchedStore& store,
+                  const std::function<bool()>& ended) {
+    std::unique_ptr<Looks> looks;
+    std::unique_ptr<IdleWatch> idle;
+    QFileSystemWatcher notifications;
+    const Mail::MaildirMarks marks{choices.mailbox.markRead, choices.mailbox.moveTo};
+    switch (choices.kind) {
+        case SourceKind::Maildir:
+            looks = std::make_unique<MaildirLooks>(choices.source, marks);
+            notifications.addPaths(
+                {choices.source + QStringLiteral("/new"), choices.source + QStringLiteral("/cur")});
+            break;
+        case SourceKind::Mbox:
+            looks = std::make_unique<MboxLooks>(choices.source, invocation.console);
+            notifications.addPath(choices.source);
+            notifications.addPath(QFileInfo(choices.source).absolutePath());
+            break;
+        case SourceKind::Imap: {
+            std::optional<Mail::ImapChoices> imap =
+                ImapChoicesOf(choices, false, invocation, databaseLocation);
+            if (!imap) {
+                return false;
+            }
+            idle = std::make_unique<IdleWatch>(*imap);
+            looks = std::make_unique<ImapLooks>(std::move(*imap), invocation.console);
+            break;
+        }
+        case SourceKind::Folder:
+            return false;
+    }
+    const auto look = [&] {
+        if (ended() || !store.answers()) {
+            return;
+        }
+        const std::unique_ptr<Posting::NoticeSource> source = looks->next();
+        if (source) {
+            // Messages that waited for the database are taken again by the next look.
+            looks->done(store.post(*source).isEmpty());
+        }
+    };
+    look();
+
+    QEventLoop loop;
+    QTimer rescan;
+    QObject::connect(&rescan, &QTimer::timeout, &loop, look);
+    rescan.start(rescanSeconds * 1000);
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (ended()) {
+            loop.quit();
+        } else if (idle && idle->takeChange()) {
+            look();
+        }
+    });
+    check.start(kCheckMs);
+    // A delivery may come as several changes at once; one look after them takes them all.
+    QTimer settle;
+    settle.setSingleShot(true);
+    QObject::connect(&settle, &QTimer::timeout, &loop, look);
+    const auto changed = [&] {
+        // An mbox rewritten by rename is a new file: it is watched again.
+        if (choices.kind == SourceKind::Mbox && !notifications.files().contains(choices.source)) {
+            notifications.addPath(choices.source);
+        }
+        settle.start(kCheckMs);
+    };
+    QObject::connect(&notifications, &QFileSystemWatcher::directoryChanged, &loop, changed);
+    QObject::connect(&notifications, &QFileSystemWatcher::fileChanged, &loop, changed);
+    if (!ended()) {
+        loop.exec();
+    }
+    return true;
+}
+
+}  // namespace Cli

@@ -1,0 +1,245 @@
+#include "mail/imapsource.h"
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "mail/handledrecord.h"
+#include "mail/imapsession.h"
+#include "mail/messagenotice.h"
+
+namespace Mail {
+namespace {
+
+// Messages per UID FETCH: one round trip per batch instead of per message, and few enough that
+// a batch of notices with attachments stays a few megabytes.
+constexpr qsizetype kMessagesPerFetch = 100;
+
+using Posting::RunLogEntry;
+
+}  // namespace
+
+// The connection lives on a thread of its own, which runs the source's requests in the order
+// they come: the fetches of the run's reader and the marks after each commit.
+struct ImapSource::Worker {
+    using Job = std::function<void(ImapSession&)>;
+
+    Worker() : thread([this] { loop(); }) {}
+    ~Worker() {
+        {
+            const std::lock_guard lock(mutex);
+            stopping = true;
+        }
+        wake.notify_all();
+        thread.join();
+    }
+
+    void post(Job job) {
+        {
+            const std::lock_guard lock(mutex);
+            jobs.push_back(std::move(job));
+        }
+        wake.notify_all();
+    }
+
+    void runAndWait(Job job) {
+        std::promise<void> done;
+        post([&](ImapSession& session) {
+            job(session);
+            done.set_value();
+        });
+        done.get_future().wait();
+    }
+
+    void loop() {
+        ImapSession session;
+        for (;;) {
+            Job job;
+            {
+                std::unique_lock lock(mutex);
+                wake.wait(lock, [this] { return stopping || !jobs.empty(); });
+                if (jobs.empty()) {
+                    break;
+                }
+                job = std::move(jobs.front());
+                jobs.pop_front();
+            }
+            job(session);
+        }
+        session.logout();
+    }
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<Job> jobs;
+    bool stopping = false;
+    // Set by the jobs alone, on the worker's thread.
+    bool connected = false;
+    std::optional<HandledRecord> record;  // for a server that keeps no keywords
+    // Messages asked for and not sent: what became of them says nothing of their notices.
+    std::unordered_set<quint32> unfetched;
+    QStringList markFailures;
+    std::thread thread;
+};
+
+ImapSource::ImapSource(ImapChoices choices)
+    : choices_(std::move(choices)), worker_(std::make_unique<Worker>()) {
+    worker_->runAndWait([this](ImapSession& session) {
+        ImapSession::Mailbox mailbox;
+        if (!session.connect(choices_.address, choices_.caFile, &failure_) ||
+            !session.login(choices_.address.user, choices_.password, &failure_) ||
+            !session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
+            return;
+        }
+        worker_->connected = true;
+        uidValidity_ = mailbox.uidValidity;
+        QStringList handled{kPostedKeyword, kNoNoticeKeyword};
+        if (!choices_.retryFailed) {
+            handled.append(kFailedKeyword);
+        }
+        if (mailbox.keepsKeywords) {
+            session.searchWithout(handled, &uids_, &failure_);
+            return;
+        }
+        worker_->record.emplace(choices_.recordPath, choices_.address.shown(), uidValidity_);
+        std::vector<quint32> all;
+        if (session.searchWithout({}, &all, &failure_)) {
+            for (const quint32 uid : all) {
+                if (!worker_->record->handled(uid, choices_.retryFailed)) {
+                    uids_.push_back(uid);
+                }
+            }
+        }
+    });
+    if (!failure_.isEmpty()) {
+        uids_.clear();
+    }
+}
+
+ImapSource::~ImapSource() {
+    finish();
+}
+
+QStringList ImapSource::finish() {
+    QStringList failures;
+    worker_->runAndWait([&](ImapSession&) { failures.swap(worker_->markFailures); });
+    return failures;
+}
+
+qsizetype ImapSource::noticesPerRead() const {
+    return kMessagesPerFetch;
+}
+
+void ImapSource::read(qsizetype first, std::span<Posting::NoticeRead* const> into) {
+    const std::vector<quint32> batch(uids_.begin() + first,
+                                     uids_.begin() + first + qsizetype(into.size()));
+    std::unordered_map<quint32, QByteArray> bodies;
+    QString failure;
+    worker_->runAndWait([&](ImapSession& session) {
+        if (!worker_->connected) {
+            failure = QStringLiteral("the connection to %1 is lost").arg(choices_.address.host);
+            return;
+        }
+        if (!session.fetch(
+                batch,
+                [&](quint32 uid, std::string_view body) {
+                    bodies[uid] = QByteArray(body.data(), qsizetype(body.size()));
+                },
+                &failure)) {
+            worker_->connected = false;
+        }
+    });
+    for (size_t i = 0; i < batch.size(); ++i) {
+        Posting::NoticeRead& notice = *into[i];
+        notice.name = choices_.address.messageName(uidValidity_, batch[i]);
+        const auto body = bodies.find(batch[i]);
+        if (body != bodies.end()) {
+            ReadMessageNotice(
+                std::string_view(body->second.constData(), size_t(body->second.size())), &notice);
+        } else {
+            // Gone meanwhile (another program expunged it) reads as a notice file gone would.
+            notice.bytes.clear();
+            notice.failure = failure.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral("cannot fetch the message: ") + failure;
+        }
+    }
+}
+
+void ImapSource::settled(qsizetype first, std::span<const RunLogEntry> entries) {
+    struct Marks {
+        std::vector<quint32> posted, noNotice, failed;
+    };
+    auto marks = std::make_shared<Marks>();
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const quint32 uid = uids_[size_t(first) + i];
+        auto& [posted, noNotice, failed] = *marks;
+        switch (entries[i].outcome) {
+            case RunLogEntry::Outcome::Saved:
+            case RunLogEntry::Outcome::Duplicate:
+                posted.push_back(uid);
+                break;
+            case RunLogEntry::Outcome::NotANotice:
+                noNotice.push_back(uid);
+                break;
+            case RunLogEntry::Outcome::Failed:
+                // One that failed for the database's sake is read again by the next run.
+                if (entries[i].databaseFault == Customer::StoreError::None) {
+                    failed.push_back(uid);
+                }
+                break;
+        }
+    }
+    worker_->post([this, marks](ImapSession& session) {
+        for (std::vector<quint32>* uids : {&marks->posted, &marks->noNotice, &marks->failed}) {
+            std::erase_if(*uids, [this](quint32 uid) { return worker_->unfetched.count(uid) > 0; });
+        }
+        const auto& [posted, noNotice, failed] = *marks;
+        const size_t count = posted.size() + noNotice.size() + failed.size();
+        if (!worker_->connected) {
+            if (count > 0) {
+                worker_->markFailures.append(
+                    QStringLiteral("%1 messages on %2 were not marked, since the connection is "
+                                   "lost; the next run reads these messages again")
+                        .arg(count)
+                        .arg(choices_.address.host));
+            }
+            return;
+        }
+        QString error;
+        auto note = [&](bool ok) {
+            if (!ok) {
+                worker_->markFailures.append(error);
+                worker_->connected = session.isConnected();
+            }
+            return ok;
+        };
+        if (worker_->record) {
+            std::vector<quint32> done = posted;
+            done.insert(done.end(), noNotice.begin(), noNotice.end());
+            note(worker_->record->add(done, failed, &error));
+        } else {
+            const bool marked = session.addFlag(posted, kPostedKeyword, &error) &&
+                                session.addFlag(noNotice, kNoNoticeKeyword, &error) &&
+                                session.addFlag(failed, kFailedKeyword, &error);
+            if (!marked) {
+                error += QStringLiteral("; the next run reads these messages again");
+            }
+            note(marked);
+        }
+        if (choices_.markRead) {
+            note(session.addFlag(posted, QStringLiteral("\\Seen"), &error));
+        }
+        if (!choices_.moveTo.isEmpty()) {
+            note(session.move(posted, choices_.moveTo, &error));
+        }
+    });
+}
+
+}  // namespace Mail

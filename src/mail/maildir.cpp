@@ -1,0 +1,119 @@
+#include "mail/maildir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+#include "mail/messagenotice.h"
+
+namespace Mail {
+namespace {
+
+// A message file's name with the S flag among its flags: "NAME:2,FLAGS", the flags in ASCII
+// order.
+QString WithSeenFlag(const QString& name) {
+    const qsizetype info = name.lastIndexOf(QLatin1String(":2,"));
+    if (info < 0) {
+        return name + QStringLiteral(":2,S");
+    }
+    QString flags = name.mid(info + 3);
+    if (!flags.contains(u'S')) {
+        flags += u'S';
+        std::sort(flags.begin(), flags.end());
+    }
+    return name.left(info + 3) + flags;
+}
+
+bool MakeMaildir(const QString& folder) {
+    const QDir dir(folder);
+    return dir.mkpath(QStringLiteral("cur")) && dir.mkpath(QStringLiteral("new")) &&
+           dir.mkpath(QStringLiteral("tmp"));
+}
+
+}  // namespace
+
+bool MarkMessage(const QString& path, bool markRead, const QString& moveTo, QString* error) {
+    const QFileInfo file(path);
+    QString name = file.fileName();
+    QString subfolder = file.dir().dirName();  // cur or new
+    if (markRead) {
+        name = WithSeenFlag(name);
+        subfolder = QStringLiteral("cur");
+    }
+    QDir maildir = file.dir();
+    maildir.cdUp();
+    QString target = maildir.filePath(subfolder + u'/' + name);
+    if (!moveTo.isEmpty()) {
+        if (!MakeMaildir(moveTo)) {
+            *error = QStringLiteral("cannot make the Maildir %1").arg(moveTo);
+            return false;
+        }
+        target = QDir(moveTo).filePath(subfolder + u'/' + name);
+    }
+    if (target != path && !QFile::rename(path, target)) {
+        *error = QStringLiteral("cannot move %1 to %2").arg(path, target);
+        return false;
+    }
+    return true;
+}
+
+bool IsMaildir(const QString& folder) {
+    const QDir dir(folder);
+    return QFileInfo(dir.filePath(QStringLiteral("cur"))).isDir() &&
+           QFileInfo(dir.filePath(QStringLiteral("new"))).isDir();
+}
+
+QStringList MaildirMessages(const QString& folder) {
+    struct Listed {
+        QString name;
+        QString path;
+    };
+    std::vector<Listed> listed;
+    const QDir maildir(folder);
+    for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
+        const QDir dir(maildir.filePath(sub));
+        for (const QString& name : dir.entryList(QDir::Files)) {
+            listed.push_back({name, QDir::toNativeSeparators(dir.filePath(name))});
+        }
+    }
+    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
+        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a.path < b.path;
+    });
+    QStringList paths;
+    paths.reserve(qsizetype(listed.size()));
+    for (const Listed& file : listed) {
+        paths.append(file.path);
+    }
+    return paths;
+}
+
+void ReadMessageFile(const QString& path, Posting::NoticeRead* read) {
+    read->bytes.clear();
+    read->failure.clear();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (QFileInfo::exists(path)) {
+            read->failure = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        }
+        return;
+    }
+    if (file.size() > kMaxMessageBytes) {
+        read->failure = QStringLiteral(
+                            "the message holds %1 bytes; a notice's message holds at "
+                            "most %2")
+                            .arg(file.size())
+                            .arg(kMaxMessageBytes);
+        return;
+    }
+    const QByteArray message = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        read->failure = QStringLiteral("cannot read the file: %1").arg(file.errorString());
+        return;
+    }
+    ReadMessageNotice(std::string_view(message.constData(), size_t(message.size())), read);
+}
+
+}  // namespace Mail

@@ -1,0 +1,27 @@
+// Internal to the mail library: GMime's objects shared by the message reader and the mbox reader,
+// which hands over the messages its own parser has taken apart.
+#pragma once
+
+#include <gmime/gmime.h>
+
+#include <memory>
+
+#include "posting/noticesource.h"
+
+namespace Mail {
+
+template <typename T>
+struct GObjectUnref {
+    void operator()(T* object) const { g_object_unref(object); }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
+
+/// Sets GMime up once for the process; every user of GMime calls it first.
+void InitGMime();
+
+/// ReadMessageNotice for a message parsed already; none (a parser that found no message) has no
+/// plain-text part.
+void ReadParsedMessage(GMimeMessage* message, Posting::NoticeRead* read);
+
+}  // namespace Mail

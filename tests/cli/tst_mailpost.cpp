@@ -1,0 +1,310 @@
+// postsw-cli post over mailboxes: an IMAP mailbox on a real Dovecot, a Maildir and an mbox, each
+// message's row equal to the row of the same notice posted from a file, the keywords that make
+// a second run fetch nothing, the password in no output, and the mailbox left as it was where
+// no option asks otherwise.
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "support/cliprogram.h"
+#include "support/dovecotserver.h"
+#include "support/mailmessages.h"
+#include "support/storerows.h"
+
+using namespace TestSupport;
+
+namespace {
+
+Notice MailNotice(int number) {
+    Notice notice = Notice().withId("R-" + QByteArray::number(number));
+    notice.lineEnd = "\n";
+    return notice;
+}
+
+// The notices the messages hold: names that are not ASCII, a line long enough that
+// quoted-printable breaks it.
+std::vector<Notice> MailNotices() {
+    std::vector<Notice> notices;
+    for (int i = 1; i <= 6; ++i) {
+        notices.push_back(MailNotice(i));
+    }
+    notices[1].name = "  Jürgen Müller";
+    notices[1].company =
+        "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
+    notices[2].name = "  François Dupré";
+    return notices;
+}
+
+// The messages of the mail tests: the six notices in as many forms, then a message whose only
+// text is HTML (it fails) and one that holds no notice.
+QByteArrayList Messages() {
+    const std::vector<Notice> notices = MailNotices();
+    return {
+        PlainMessage(notices[0].bytes(), "us-ascii", Transfer::SevenBit),
+        PlainMessage(notices[1].bytes(), "utf-8", Transfer::QuotedPrintable),
+        PlainMessage(InWindows1252(notices[2].bytes()), "windows-1252", Transfer::QuotedPrintable),
+        PlainMessage(notices[3].bytes(), "utf-8", Transfer::Base64),
+        AlternativeMessage(notices[4].bytes(), "<p>a notice</p>\n"),
+        ForwardedMessage("See below.\n",
+                         PlainMessage(notices[5].bytes(), "utf-8", Transfer::Base64)),
+        HtmlOnlyMessage("<p>The following shareware has been registered by:</p>\n"),
+        PlainMessage("Thank you for your order.\n", "utf-8", Transfer::SevenBit),
+    };
+}
+
+// The notices' rows as a folder of their files posts them.
+std::vector<Customer::CustomerRow> RowsFromFiles() {
+    CliProgram cli;
+    QTemporaryDir folder;
+    if (!cli.isReady() || !cli.folder().makeDatabase()) {
+        return {};
+    }
+    Notice accented = MailNotice(2);
+    accented.name = "  Jürgen Müller";
+    accented.company = "  Müller & Söhne Software-Entwicklung und Vertrieb GmbH, Zweigstelle Süd €";
+    Notice western = MailNotice(3);
+    western.name = "  François Dupré";
+    const std::vector<Notice> notices{MailNotice(1), accented,      western,
+                                      MailNotice(4), MailNotice(5), MailNotice(6)};
+    for (size_t i = 0; i < notices.size(); ++i) {
+        WriteFile(folder.path(), QStringLiteral("n%1.plx").arg(i), notices[i].bytes());
+    }
+    cli.run({QStringLiteral("post"), folder.path()});
+    const auto store = cli.folder().openStore();
+    return ReadAllRows(*store);
+}
+
+// The program's environment kept apart from the user's: no ini file of theirs, no keyring.
+void KeepApartFromTheUser(const QTemporaryDir& home) {
+    qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    qputenv("NETRC", home.filePath(QStringLiteral("netrc")).toUtf8());
+}
+
+}  // namespace
+
+class TestMailPost : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+    DovecotServer server_;
+    QString netrc_;
+
+    bool deliverAll(const QString& mailbox) {
+        QString error;
+        for (const QByteArray& message : Messages()) {
+            if (!server_.deliver(mailbox, message, &error)) {
+                qWarning("%s", qPrintable(error));
+                return false;
+            }
+        }
+        return true;
+    }
+
+    QStringList imapArgs(const CliProgram& cli, const QString& mailbox) const {
+        return {QStringLiteral("--database"),
+                cli.folder().databasePath(),
+                QStringLiteral("post"),
+                QStringLiteral("--ca-file"),
+                server_.caFile(),
+                server_.uri(mailbox)};
+    }
+
+private slots:
+    void initTestCase() {
+        KeepApartFromTheUser(home_);
+        QString error;
+        QVERIFY2(server_.start(&error), qPrintable(error));
+        netrc_ = WriteFile(
+            home_.path(), QStringLiteral("netrc"),
+            "machine 127.0.0.1 login ann password " + DovecotServer::password().toUtf8() + "\n");
+    }
+
+    void postsAMailboxAsItsNoticeFiles() {
+        QVERIFY(deliverAll(QStringLiteral("INBOX")));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult first = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
+        QVERIFY2(first.exitCode == 1, qPrintable(first.err));
+        const QRegularExpression name(
+            QStringLiteral(
+                "^Parsed imaps://ann@127\\.0\\.0\\.1:%1/INBOX;UIDVALIDITY=[0-9]+/;UID=1 ! ! !$")
+                .arg(server_.imapsPort()));
+        QVERIFY2(name.match(first.out.split(u'\n').value(0)).hasMatch(), qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"< < < ERROR PARSING IMAPS://ANN@127.0.0.1:"),
+                 qPrintable(first.out));
+        QVERIFY2(first.out.contains(u"/;UID=7 > > >"), qPrintable(first.out));
+        QVERIFY2(
+            first.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"),
+            qPrintable(first.err));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store), RowsFromFiles());
+
+        const QString flags = server_.fetch(QStringLiteral("INBOX"), QStringLiteral("flags"));
+        QCOMPARE(flags.count(u"$PostSWPosted"), 6);
+        QCOMPARE(flags.count(u"$PostSWFailed"), 1);
+        QCOMPARE(flags.count(u"$PostSWNoNotice"), 1);
+        QVERIFY(!flags.contains(u"\\Seen"));
+
+        const CliResult second = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
+        QCOMPARE(second.exitCode, 0);
+        QCOMPARE(second.err,
+                 QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
+        // The server counts the bodies it sent in each session's last line.
+        const QStringList sessions = server_.logTail().split(u'\n').filter(u"Logged out");
+        QVERIFY2(sessions.last().contains(u"body_count=0 body_bytes=0"),
+                 qPrintable(sessions.last()));
+        for (const CliResult& run : {first, second}) {
+            QVERIFY(!run.out.contains(DovecotServer::password()));
+            QVERIFY(!run.err.contains(DovecotServer::password()));
+        }
+    }
+
+    void takesThePasswordFromWhereItIsKept_data() {
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("netrc") << "netrc";
+        QTest::newRow("mail_password_command") << "command";
+        QTest::newRow("the URI, with a warning") << "uri";
+    }
+    void takesThePasswordFromWhereItIsKept() {
+        QFETCH(QString, kept);
+        QString error;
+        const QString mailbox = QStringLiteral("Kept-") + kept;
+        QVERIFY2(server_.createMailbox(mailbox, &error), qPrintable(error));
+        QVERIFY2(server_.deliver(mailbox, Messages().front(), &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir elsewhere;
+        qputenv("NETRC",
+                (kept == u"netrc" ? netrc_ : elsewhere.filePath(QStringLiteral("none"))).toUtf8());
+        QStringList args = imapArgs(cli, mailbox);
+        args.insert(3, QStringLiteral("--dry-run"));
+        if (kept == u"command") {
+            const QString secret = WriteFile(elsewhere.path(), QStringLiteral("secret"),
+                                             DovecotServer::password().toUtf8() + "\nsecond\n");
+            WriteFile(cli.folder().path(), QStringLiteral("postsw.ini"),
+                      "mail_password_command = \"cat '" + secret.toUtf8() + "'\"\n");
+        } else if (kept == u"uri") {
+            QUrl uri(args.last());
+            uri.setPassword(DovecotServer::password());
+            args.last() = uri.toString(QUrl::FullyEncoded);
+        }
+        const CliResult run = cli.run(args);
+        qputenv("NETRC", netrc_.toUtf8());
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.endsWith(u"Dry run: 1 new customers : 1 total customers\n"),
+                 qPrintable(run.out + run.err));
+        QCOMPARE(run.err.contains(u"shows in the process list"), kept == u"uri");
+        QVERIFY(!run.out.contains(DovecotServer::password()) &&
+                !run.err.contains(DovecotServer::password()));
+        // The dry run examined the mailbox and set nothing.
+        QVERIFY(!server_.fetch(mailbox, QStringLiteral("flags")).contains(u"$PostSW"));
+    }
+
+    // A keyring daemon of the test's own, on a session bus of its own, with a home of its own.
+    void keepsThePasswordInTheKeyring() {
+        QString error;
+        const QString mailbox = QStringLiteral("Kept-keyring");
+        QVERIFY2(server_.createMailbox(mailbox, &error), qPrintable(error));
+        QVERIFY2(server_.deliver(mailbox, Messages().front(), &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir session;
+        const QString script = WriteFile(
+            session.path(), QStringLiteral("session.sh"),
+            "set -e\nexport HOME=\"$1\" XDG_RUNTIME_DIR=\"$1/run\" NETRC=\"$1/none\"\n"
+            "mkdir -m 700 \"$XDG_RUNTIME_DIR\"\n"
+            "eval \"$(printf unlock | gnome-keyring-daemon --unlock --components=secrets)\"\n"
+            "printf '%s\\n' \"$2\" | \"$4\" login \"$3\"\n"
+            "shift 3\nexec \"$@\"\n");
+        QStringList post = imapArgs(cli, mailbox);
+        post.insert(3, QStringLiteral("--dry-run"));
+        const CliResult run = RunToEnd(
+            QStringLiteral("dbus-run-session"),
+            QStringList{QStringLiteral("--"), QStringLiteral("bash"), script, session.path(),
+                        DovecotServer::password(), server_.uri(mailbox), cli.executable()} +
+                post);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.out + run.err));
+        QVERIFY2(run.out.startsWith(u"The password of ann@127.0.0.1 is in the keyring.\n"),
+                 qPrintable(run.out));
+        QVERIFY2(run.out.endsWith(u"Dry run: 1 new customers : 1 total customers\n"),
+                 qPrintable(run.out + run.err));
+        QVERIFY(!run.out.contains(DovecotServer::password()) &&
+                !run.err.contains(DovecotServer::password()));
+    }
+
+    void refusesAServerItCannotTrust() {
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QStringList args = imapArgs(cli, QStringLiteral("INBOX"));
+        args.removeAt(3);
+        args.removeAt(3);
+        const CliResult run = cli.run(args);
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(u"no trusted TLS connection to 127.0.0.1"), qPrintable(run.err));
+    }
+
+    void postsAMaildirAndMovesWhatIsInTheTable() {
+        QTemporaryDir dir;
+        const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+        const QString posted = dir.filePath(QStringLiteral("Posted"));
+        QVERIFY(QDir().mkpath(maildir + QStringLiteral("/tmp")));
+        const QByteArrayList messages = Messages();
+        for (qsizetype i = 0; i < messages.size(); ++i) {
+            WriteFile(maildir + (i % 2 ? QStringLiteral("/cur") : QStringLiteral("/new")),
+                      QStringLiteral("170000000%1.M%1.host%2").arg(i).arg(i % 2 ? ":2,F" : ""),
+                      messages[i]);
+        }
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult run = cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"),
+                                       QStringLiteral("--move-to"), posted, maildir});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.startsWith(
+                     QStringLiteral("Parsed %1/new/1700000000.M0.host ! ! !\n").arg(maildir)),
+                 qPrintable(run.out));
+        QVERIFY(run.err.endsWith(u"8 messages: 6 saved, 0 duplicate, 1 failed, 1 not a notice\n"));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store), RowsFromFiles());
+        QStringList moved = QDir(posted + QStringLiteral("/cur")).entryList(QDir::Files);
+        QCOMPARE(moved.size(), 6);
+        QVERIFY(moved.contains(u"1700000001.M1.host:2,FS"));
+        QVERIFY(moved.contains(u"1700000000.M0.host:2,S"));
+        QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files),
+                 QStringList{"1700000006.M6.host"});
+        QCOMPARE(QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files),
+                 QStringList{"1700000007.M7.host:2,F"});
+    }
+
+    void postsAnMboxAndLeavesItAsItWas() {
+        QTemporaryDir dir;
+        QByteArray mbox;
+        for (const QByteArray& message : Messages()) {
+            mbox += "From swreg@service.example Mon Jun  3 10:15:00 1996\n" + message + "\n";
+        }
+        const QString path = WriteFile(dir.path(), QStringLiteral("inbox"), mbox);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult run = cli.run({QStringLiteral("post"), path});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.out.startsWith(QStringLiteral("Parsed %1:1 ! ! !\n").arg(path)),
+                 qPrintable(run.out));
+        QVERIFY(
+            run.out.contains(QStringLiteral("< < < ERROR PARSING %1:7 > > >").arg(path.toUpper())));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store), RowsFromFiles());
+        QCOMPARE(ReadFile(path), mbox);
+        QCOMPARE(QFileInfo(path).lastModified(), modified);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"inbox"});
+        // The mbox stays as it is.
+        QCOMPARE(cli.run({QStringLiteral("post"), QStringLiteral("--mark-read"), path}).exitCode,
+                 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailPost)
+#include "tst_mailpost.moc"

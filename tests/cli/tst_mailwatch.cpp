@@ -1,0 +1,122 @@
+// postsw-cli watch over mailboxes: an IMAP mailbox by IDLE on a real Dovecot that also goes
+// away and comes back, an mbox appended to and rewritten, a Maildir's arrivals.
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <signal.h>
+
+#include "support/cliprogram.h"
+#include "support/dovecotserver.h"
+#include "support/mailmessages.h"
+#include "support/watchrun.h"
+
+using namespace TestSupport;
+
+namespace {
+
+QByteArray Message(int number) {
+    Notice notice = Notice().withId("R-" + QByteArray::number(number));
+    notice.lineEnd = "\n";
+    return PlainMessage(notice.bytes(), "utf-8", Transfer::QuotedPrintable);
+}
+
+QByteArray InMbox(int number) {
+    return "From swreg@service.example Mon Jun  3 10:15:00 1996\n" + Message(number) + "\n";
+}
+
+bool Append(const QString& path, const QByteArray& bytes) {
+    QFile file(path);
+    return file.open(QIODevice::Append) && file.write(bytes) == bytes.size();
+}
+
+}  // namespace
+
+class TestMailWatch : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir home_;
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
+        qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent");
+    }
+
+    void idlesOnAnImapMailboxThroughAnOutage() {
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
+                                   "machine 127.0.0.1 login ann password " +
+                                       DovecotServer::password().toUtf8() + "\n")
+                             .toUtf8());
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(1), &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
+                                  server.uri(QStringLiteral("INBOX"))}));
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n")));
+        // The rescan is a minute away: only IDLE can tell of this one in time.
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(2), &error), qPrintable(error));
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=2 ! ! !\n")));
+
+        server.stop();
+        QVERIFY(watch.waitForErr(QStringLiteral("127.0.0.1")));
+        QVERIFY2(server.restart(&error), qPrintable(error));
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(3), &error), qPrintable(error));
+        QVERIFY(watch.waitForErr(QStringLiteral("answers again")));
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=3 ! ! !\n")));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.exitCode(), 143);
+        QCOMPARE(watch.out().count(u"Parsed "), 3);
+        QVERIFY(!watch.err().contains(DovecotServer::password()));
+        QVERIFY2(
+            watch.err().endsWith(u"3 messages: 3 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
+            qPrintable(watch.err()));
+    }
+
+    void takesWhatIsAppendedToAnMbox() {
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir.path(), QStringLiteral("inbox"), InMbox(1));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {path}));
+        QVERIFY(watch.waitForOut("Parsed " + path + ":1 ! ! !\n"));
+        QVERIFY(Append(path, InMbox(2)));
+        QVERIFY(watch.waitForOut("Parsed " + path + ":2 ! ! !\n"));
+        // Rewritten shorter, as a mail program that expunged: read again whole.
+        QVERIFY(WriteFile(dir.path(), QStringLiteral("inbox"), InMbox(3)) == path);
+        QVERIFY(watch.waitForOut("Parsed " + path + ":1 ! ! !\n", 2));
+        QVERIFY(watch.stop(SIGINT));
+        QCOMPARE(watch.exitCode(), 130);
+        QCOMPARE(watch.out().count(u"Parsed "), 3);
+    }
+
+    void postsWhatArrivesInAMaildir() {
+        QTemporaryDir dir;
+        const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+        for (const char* sub : {"cur", "new", "tmp"}) {
+            QVERIFY(QDir().mkpath(maildir + u'/' + QLatin1String(sub)));
+        }
+        WriteFile(maildir + QStringLiteral("/cur"), QStringLiteral("1.M1.host:2,S"), Message(1));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {maildir}));
+        QVERIFY(watch.waitForOut("Parsed " + maildir + "/cur/1.M1.host:2,S ! ! !\n"));
+        // A delivery writes into tmp/ and moves the whole file into new/.
+        const QString written =
+            WriteFile(maildir + QStringLiteral("/tmp"), QStringLiteral("2.M2.host"), Message(2));
+        QVERIFY(QFile::rename(written, maildir + QStringLiteral("/new/2.M2.host")));
+        QVERIFY(watch.waitForOut("Parsed " + maildir + "/new/2.M2.host ! ! !\n"));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.out().count(u"Parsed "), 2);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestMailWatch)
+#include "tst_mailwatch.moc"

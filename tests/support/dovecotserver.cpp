@@ -1,0 +1,277 @@
+#include "support/dovecotserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include "support/pgtools.h"
+
+namespace TestSupport {
+namespace {
+
+const int kPortTries = 5;
+
+// Dovecot runs no login or mail process as root. Run as root (as CI is), its own users take
+// those jobs and the mail belongs to nobody; otherwise everything runs as this user.
+struct Accounts {
+    QString internalUser;
+    QString loginUser;
+    uid_t mailUid;
+    gid_t mailGid;
+};
+
+Accounts AccountsToRunAs() {
+    if (geteuid() != 0) {
+        const passwd* me = getpwuid(geteuid());
+        const QString name = QString::fromLocal8Bit(me ? me->pw_name : "");
+        return {name, name, geteuid(), getegid()};
+    }
+    const passwd* nobody = getpwnam("nobody");
+    return {QStringLiteral("dovecot"), QStringLiteral("dovenull"), nobody ? nobody->pw_uid : 65534,
+            nobody ? nobody->pw_gid : 65534};
+}
+
+bool RunTool(const QString& program, const QStringList& args, QString* output,
+             const QByteArray& input = {}) {
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForStarted(10000)) {
+        *output = QStringLiteral("cannot start %1: %2").arg(program, process.errorString());
+        return false;
+    }
+    process.write(input);
+    process.closeWriteChannel();
+    process.waitForFinished(60000);
+    *output = QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        *output = QStringLiteral("%1 failed: %2 %3").arg(program, *output, err);
+        return false;
+    }
+    return true;
+}
+
+bool Answers(int port) {
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    return socket.waitForConnected(200);
+}
+
+}  // namespace
+
+DovecotServer::DovecotServer() : dir_(QDir::tempPath() + QStringLiteral("/postsw-imap-XXXXXX")) {}
+
+DovecotServer::~DovecotServer() {
+    stop();
+}
+
+QString DovecotServer::caFile() const {
+    return path(QStringLiteral("cert.pem"));
+}
+
+QString DovecotServer::uri(const QString& mailbox, bool imaps) const {
+    return QStringLiteral("%1://%2@127.0.0.1:%3/%4")
+        .arg(imaps ? QStringLiteral("imaps") : QStringLiteral("imap"), user())
+        .arg(imaps ? imapsPort_ : imapPort_)
+        .arg(mailbox);
+}
+
+bool DovecotServer::writeConfig(QString* error) const {
+    const Accounts accounts = AccountsToRunAs();
+    QString tls = QStringLiteral("ssl = no\n");
+    if (options_.tls) {
+        tls = QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n")
+                  .arg(caFile(), path(QStringLiteral("key.pem")));
+    }
+    QString acl;
+    if (!options_.keywords) {
+        // Every right but "w": flags other than \Seen and \Deleted, keywords among them.
+        acl = QStringLiteral("mail_plugins = acl\nplugin {\n  acl = vfile:%1\n}\n")
+                  .arg(path(QStringLiteral("global-acl")));
+        QFile rights(path(QStringLiteral("global-acl")));
+        if (!rights.open(QIODevice::WriteOnly) || rights.write("* owner lrstipekxa\n") < 0) {
+            *error = QStringLiteral("cannot write the ACL file");
+            return false;
+        }
+    }
+    const QString config =
+        QStringLiteral(
+            "base_dir = %1\nstate_dir = %2\nlog_path = %3\nprotocols = imap\n"
+            "listen = 127.0.0.1\n%4auth_mechanisms = plain login\n"
+            "disable_plaintext_auth = %5\ndefault_internal_user = %6\n"
+            "default_internal_group = %6\ndefault_login_user = %7\n"
+            "mail_location = maildir:~/Maildir\n%8"
+            "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %9\n}\n")
+            .arg(path(QStringLiteral("run")), path(QStringLiteral("state")),
+                 path(QStringLiteral("dovecot.log")), tls,
+                 options_.tls ? QStringLiteral("yes") : QStringLiteral("no"), accounts.internalUser,
+                 accounts.loginUser, acl, path(QStringLiteral("passwd"))) +
+        QStringLiteral(
+            "userdb {\n  driver = static\n  args = uid=%1 gid=%2 home=%3/%u\n}\n"
+            "service imap-login {\n  chroot =\n  inet_listener imap {\n    port = %4\n  }\n"
+            "  inet_listener imaps {\n    port = %5\n    ssl = %6\n  }\n}\n"
+            "service anvil {\n  chroot =\n}\n")
+            .arg(accounts.mailUid)
+            .arg(accounts.mailGid)
+            .arg(path(QStringLiteral("home")))
+            .arg(imapPort_)
+            .arg(options_.tls ? imapsPort_ : FreeLoopbackPort())
+            .arg(options_.tls ? QStringLiteral("yes") : QStringLiteral("no"));
+    QFile file(path(QStringLiteral("dovecot.conf")));
+    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
+        *error = QStringLiteral("cannot write the configuration: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool DovecotServer::start(QString* error, Options options) {
+    options_ = options;
+    if (!dir_.isValid()) {
+        *error = QStringLiteral("cannot make a temporary folder: %1").arg(dir_.errorString());
+        return false;
+    }
+    const Accounts accounts = AccountsToRunAs();
+    QString output;
+    QFile passwd(path(QStringLiteral("passwd")));
+    const QString home = path(QStringLiteral("home/")) + user();
+    if (!passwd.open(QIODevice::WriteOnly) ||
+        passwd.write((user() + QStringLiteral(":{PLAIN}") + password() + QStringLiteral("::::::\n"))
+                         .toUtf8()) < 0 ||
+        !QDir().mkpath(home + QStringLiteral("/Maildir/cur")) ||
+        !QDir().mkpath(home + QStringLiteral("/Maildir/new")) ||
+        !QDir().mkpath(home + QStringLiteral("/Maildir/tmp")) ||
+        !QDir().mkpath(path(QStringLiteral("state"))) ||
+        // The server's own users must reach the folder and the user's mail.
+        !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                QFile::ReadOther | QFile::ExeOther |
+                                                QFile::ReadGroup | QFile::ExeGroup) ||
+        !RunTool(QStringLiteral("chown"),
+                 {QStringLiteral("-R"),
+                  QStringLiteral("%1:%2").arg(accounts.mailUid).arg(accounts.mailGid),
+                  path(QStringLiteral("home"))},
+                 &output)) {
+        *error = QStringLiteral("cannot make the server's folders: %1").arg(output);
+        return false;
+    }
+    passwd.close();
+    if (options.tls &&
+        !RunTool(QStringLiteral("openssl"),
+                 {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+                  QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
+                  path(QStringLiteral("key.pem")), QStringLiteral("-out"), caFile(),
+                  QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+                  QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
+                  QStringLiteral("subjectAltName=IP:127.0.0.1")},
+                 &output)) {
+        *error = output;
+        return false;
+    }
+    for (int attempt = 0; attempt < kPortTries; ++attempt) {
+        imapPort_ = FreeLoopbackPort();
+        imapsPort_ = FreeLoopbackPort();
+        if (!writeConfig(error)) {
+            return false;
+        }
+        if (restart(error)) {
+            return true;
+        }
+        if (!logTail().contains(QStringLiteral("Address already in use"))) {
+            return false;
+        }
+    }
+    return false;
+}
+
+bool DovecotServer::restart(QString* error) {
+    process_.setProcessChannelMode(QProcess::MergedChannels);
+    // A process group of its own, whose id is the master's PID, so that stop() ends the
+    // server's every process, even one that outlives its master.
+    process_.setChildProcessModifier([] { ::setsid(); });
+    process_.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"),
+                                               path(QStringLiteral("dovecot.conf"))});
+    if (!process_.waitForStarted(10000)) {
+        *error = QStringLiteral("cannot start dovecot: %1").arg(process_.errorString());
+        return false;
+    }
+    for (int wait = 0; wait < 100; ++wait) {
+        if (process_.state() != QProcess::Running) {
+            break;
+        }
+        if (Answers(imapPort_) && (!options_.tls || Answers(imapsPort_))) {
+            return true;
+        }
+        QThread::msleep(50);
+    }
+    *error = QStringLiteral("dovecot did not start: %1\n%2")
+                 .arg(QString::fromUtf8(process_.readAll()), logTail());
+    stop();
+    return false;
+}
+
+void DovecotServer::stop() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    const auto group = pid_t(process_.processId());
+    process_.terminate();  // SIGTERM to the master, which stops its children
+    if (!process_.waitForFinished(10000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    // A mail process that still serves a client would go on without its master.
+    ::kill(-group, SIGKILL);
+}
+
+bool DovecotServer::runDoveadm(const QStringList& args, QString* output,
+                               const QByteArray& input) const {
+    return RunTool(QStringLiteral("doveadm"),
+                   QStringList{QStringLiteral("-c"), path(QStringLiteral("dovecot.conf"))} + args,
+                   output, input);
+}
+
+bool DovecotServer::createMailbox(const QString& mailbox, QString* error) {
+    return runDoveadm({QStringLiteral("mailbox"), QStringLiteral("create"), QStringLiteral("-u"),
+                       user(), mailbox},
+                      error);
+}
+
+bool DovecotServer::deliver(const QString& mailbox, const QByteArray& message, QString* error) {
+    return runDoveadm(
+        {QStringLiteral("save"), QStringLiteral("-u"), user(), QStringLiteral("-m"), mailbox},
+        error, message);
+}
+
+QString DovecotServer::fetch(const QString& mailbox, const QString& fields) const {
+    QString output;
+    if (!runDoveadm({QStringLiteral("-f"), QStringLiteral("flow"), QStringLiteral("fetch"),
+                     QStringLiteral("-u"), user(), fields, QStringLiteral("mailbox"), mailbox},
+                    &output)) {
+        return QStringLiteral("<error: %1>").arg(output);
+    }
+    return output;
+}
+
+bool DovecotServer::changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error) {
+    return runDoveadm(
+        {QStringLiteral("mailbox"), QStringLiteral("update"), QStringLiteral("-u"), user(),
+         QStringLiteral("--uid-validity"), QString::number(uidValidity), mailbox},
+        error);
+}
+
+QString DovecotServer::logTail() const {
+    QFile log(path(QStringLiteral("dovecot.log")));
+    if (!log.open(QIODevice::ReadOnly)) {
+        return QStringLiteral("<no log>");
+    }
+    const QByteArray text = log.readAll();
+    return QString::fromUtf8(text.right(3000));
+}
+
+}  // namespace TestSupport

@@ -1,0 +1,64 @@
+// A throwaway IMAP server for the tests of the mail sources: Debian's Dovecot from a
+// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir,
+// a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped by its PID.
+#pragma once
+
+#include <QByteArray>
+#include <QProcess>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace TestSupport {
+
+class DovecotServer {
+public:
+    struct Options {
+        bool tls = true;       // false: no TLS at all, so that STARTTLS is not offered
+        bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
+    };
+
+    DovecotServer();
+    ~DovecotServer();
+    DovecotServer(const DovecotServer&) = delete;
+    DovecotServer& operator=(const DovecotServer&) = delete;
+
+    /// Writes the configuration and starts the server; on failure `error` says why.
+    bool start(QString* error, Options options);
+    bool start(QString* error) { return start(error, {}); }
+    void stop();
+    /// Starts the server again with the same folder, ports and mail.
+    bool restart(QString* error);
+
+    static QString user() { return QStringLiteral("ann"); }
+    /// A password that must be quoted on the wire, and may stand in a netrc file.
+    static QString password() { return QStringLiteral("s3cr\"et\\pw"); }
+    int imapsPort() const { return imapsPort_; }
+    int imapPort() const { return imapPort_; }
+    /// The server's certificate, which no system authority signed.
+    QString caFile() const;
+    /// imaps://ann@127.0.0.1:PORT/MAILBOX (or imap:// on the STARTTLS port), without a password.
+    QString uri(const QString& mailbox, bool imaps = true) const;
+
+    bool createMailbox(const QString& mailbox, QString* error);
+    /// Saves `message` into `mailbox` as a delivery would.
+    bool deliver(const QString& mailbox, const QByteArray& message, QString* error);
+    /// doveadm's fetch of `fields` (e.g. "uid flags") of every message of `mailbox`, one line
+    /// per message, or "<error: ...>".
+    QString fetch(const QString& mailbox, const QString& fields) const;
+    /// Gives `mailbox` a new UIDVALIDITY, as a server that rebuilt it would.
+    bool changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error);
+    QString logTail() const;
+
+private:
+    bool writeConfig(QString* error) const;
+    bool runDoveadm(const QStringList& args, QString* output, const QByteArray& input = {}) const;
+    QString path(const QString& name) const { return dir_.filePath(name); }
+
+    QTemporaryDir dir_;
+    Options options_;
+    QProcess process_;
+    int imapsPort_ = 0;
+    int imapPort_ = 0;
+};
+
+}  // namespace TestSupport
