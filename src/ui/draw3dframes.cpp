@@ -19,7 +19,6 @@ namespace {
 
 constexpr int kPenWidthPixels = 1;  // the window's default pen
 constexpr int kShadowOffset = 60;
-constexpr int kFrameMargin = 40;
 constexpr QRgb kShadowColour = 0x808080;
 constexpr QRgb kDarkEdgeColour = 0x808080;
 

@@ -4,6 +4,9 @@
 
 class QWidget;
 
+/// Between a control's edge and the lines of its sunken frame, in twips.
+inline constexpr int kFrameMargin = 40;
+
 /// Whether Draw3DFrames frames `control`: text boxes, drive lists, folder lists and command
 /// buttons. Every other kind (labels, frames, pictures, check boxes, option buttons, combo boxes,
 /// plain list boxes, scroll bars, ...) is skipped.

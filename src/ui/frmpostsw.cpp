@@ -25,6 +25,7 @@
 #include "ui/drivelist_p.h"
 #include "ui/focusmark_p.h"
 #include "ui/folderlist_p.h"
+#include "ui/formscroller_p.h"
 #include "ui/formstyle_p.h"
 #include "ui/frmabout_p.h"
 #include "ui/frmcustomers_p.h"
@@ -105,6 +106,11 @@ frmPostSW::frmPostSW(const QString& workFolder, StoreOpener openStore, QueryOpen
     connect(cmdParse, &QPushButton::clicked, this, &frmPostSW::cmdParse_Click);
     connect(cmdAbout, &QPushButton::clicked, this, &frmPostSW::cmdAbout_Click);
     connect(cmdCustomers, &QPushButton::clicked, this, &frmPostSW::cmdCustomers_Click);
+
+    // Room for the frames beyond the controls' right and bottom edges.
+    const QRect controls = childrenRect();
+    const int frame = TwipsToPixels(kFrameMargin) + 1;
+    new FormScroller(this, QSize(controls.right() + 1 + frame, controls.bottom() + 1 + frame));
 
     // The restored rectangle; its size is taken as the client area's, since the frame that the
     // window manager adds is not known before the window is shown.

@@ -244,12 +244,13 @@ private slots:
         const QString path = program_->path() + QStringLiteral("/shown.jsonl");
         bool answered = false;
         QTimer poll;
+        // Answered until it is gone: a dialog still taking in its folder may pass over the
+        // first answer.
         connect(&poll, &QTimer::timeout, this, [&] {
             auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
             if (dialog == nullptr || !dialog->isVisible()) {
                 return;
             }
-            poll.stop();
             dialog->selectNameFilter(QStringLiteral("JSON Lines (*.jsonl)"));
             dialog->selectFile(path);
             QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
@@ -257,7 +258,8 @@ private slots:
         });
         poll.start(10);
         QTest::mouseClick(w.exportButton, Qt::LeftButton);
-        QTRY_VERIFY(answered);
+        poll.stop();
+        QVERIFY(answered);
         QString expected;
         const ExportFormat* json = FindExportFormat(u"json");
         for (const size_t place : {3, 0}) {
