@@ -40,8 +40,11 @@ int RunCopy(const Invocation& invocation) {
     if (!summary.status.ok()) {
         console.report(QStringLiteral("the copy stopped: ") + summary.status.describe());
     }
+    if (!summary.total) {
+        console.report(Customer::UncountedTotal(summary.total.error()));
+    }
     console.out << summary.text() << Qt::endl;
-    return summary.status.ok() && summary.refused == 0 ? kExitOk : kExitSomeFailed;
+    return summary.status.ok() && summary.refused == 0 && summary.total ? kExitOk : kExitSomeFailed;
 }
 
 }  // namespace Cli

@@ -68,7 +68,8 @@ void JsonRunOutput::finish(const Posting::RunSummary& summary) {
                         .arg(summary.failures)
                         .arg(summary.notNotices)
                         .arg(summary.newCustomers())
-                        .arg(summary.totalCustomers())
+                        .arg(summary.countAfter ? QString::number(*summary.countAfter)
+                                                : QStringLiteral("null"))
                         .arg(summary.stopped ? QLatin1String("true") : QLatin1String("false"))
                  << Qt::endl;
 }

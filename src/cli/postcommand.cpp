@@ -54,7 +54,9 @@ int RunPost(const Invocation& invocation) {
     if (stop.requested()) {
         return stop.exitStatus();
     }
-    return summary.failures > 0 || invocation.console.outputFailed() ? kExitSomeFailed : kExitOk;
+    const bool counted = summary.countAfter.has_value();
+    return summary.failures > 0 || !counted || invocation.console.outputFailed() ? kExitSomeFailed
+                                                                                 : kExitOk;
 }
 
 }  // namespace Cli

@@ -58,6 +58,9 @@ bool RunConsole::stopRequested() {
 void RunConsole::finish(const Posting::RunSummary& summary) {
     progress_.clear();
     output_.finish(summary);
+    if (const QString uncounted = summary.countFailure(); !uncounted.isEmpty()) {
+        console_.report(uncounted);
+    }
     if (summary.stopped && stop_.requested()) {
         console_.report(QStringLiteral("stopped by %1; posting %2 again posts the rest")
                             .arg(stop_.signalName(), nouns_.whole));

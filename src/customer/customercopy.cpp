@@ -10,7 +10,10 @@ constexpr int kRowsPerBatch = 500;
 }  // namespace
 
 QString CopySummary::text() const {
-    return QStringLiteral("Copied %1 new customers : %2 total customers").arg(copied).arg(total);
+    // A total that cannot be counted shows as 0, as in a run's summary.
+    return QStringLiteral("Copied %1 new customers : %2 total customers")
+        .arg(copied)
+        .arg(total.value_or(0));
 }
 
 CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
@@ -60,7 +63,7 @@ CopySummary CopyCustomers(CustomerStore& from, CustomerStore& to) {
     if (summary.status.ok() && !read.ok()) {
         summary.status = read;
     }
-    summary.total = to.rowCount().value_or(0);
+    summary.total = to.rowCount();
     return summary;
 }
 

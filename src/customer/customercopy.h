@@ -10,11 +10,12 @@
 namespace Customer {
 
 struct CopySummary {
-    StoreStatus status;    // the failure that stopped the copy, if any
-    qint64 copied = 0;     // rows added to the target
-    qint64 refused = 0;    // rows the target refused for a reason of their own
-    QString firstRefusal;  // why the first of them was refused
-    qint64 total = 0;      // rows in the target after the copy; 0 when it cannot be read
+    StoreStatus status;                     // the failure that stopped the copy, if any
+    qint64 copied = 0;                      // rows added to the target
+    qint64 refused = 0;                     // rows the target refused for a reason of their own
+    QString firstRefusal;                   // why the first of them was refused
+    StoreResult<qint64> total = qint64(0);  // rows in the target after the copy, or why they
+                                            // could not be counted
 
     /// "Copied N new customers : M total customers"
     QString text() const;

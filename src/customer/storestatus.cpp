@@ -47,4 +47,8 @@ QString StoreStatus::describe() const {
     return text;
 }
 
+QString UncountedTotal(const StoreStatus& failure) {
+    return QStringLiteral("the total customers could not be counted: ") + failure.describe();
+}
+
 }  // namespace Customer

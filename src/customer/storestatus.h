@@ -36,4 +36,8 @@ struct StoreStatus {
     }
 };
 
+/// The line that says why the rows of a table could not be counted: a summary shows 0 for such
+/// a total, and this line tells it apart from an empty table.
+QString UncountedTotal(const StoreStatus& failure);
+
 }  // namespace Customer

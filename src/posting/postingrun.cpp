@@ -53,9 +53,11 @@ RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
     }
     workFile.remove();
     // A dry run's rows were never kept, so the table holds them only in the count.
-    if (const Customer::StoreResult<qint64> count = store.rowCount()) {
-        summary.countAfter = *count + (options.dryRun ? summary.newCustomers() : 0);
-    }
+    const Customer::StoreResult<qint64> count = store.rowCount();
+    summary.countAfter =
+        count
+            ? Customer::StoreResult<qint64>(*count + (options.dryRun ? summary.newCustomers() : 0))
+            : count;
     return summary;
 }
 
@@ -64,6 +66,13 @@ QString RunSummary::text() const {
                    : QStringLiteral("Processed %1 new customers : %2 total customers"))
         .arg(newCustomers())
         .arg(totalCustomers());
+}
+
+QString RunSummary::countFailure() const {
+    if (countAfter || countAfter.error().error == Customer::StoreError::NotOpen) {
+        return {};
+    }
+    return Customer::UncountedTotal(countAfter.error());
 }
 
 void RunSummary::add(const RunSummary& later) {

@@ -5,8 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <optional>
-
+#include "customer/storeresult.h"
 #include "posting/runlog.h"
 
 namespace Customer {
@@ -27,8 +26,8 @@ struct RunSummary {
     qint64 duplicates = 0;  // notices whose key was in the table already or earlier in the run
     qint64 failures = 0;    // notices that got the failure line
     qint64 notNotices = 0;  // files without the notice header, empty or gone
-    std::optional<qint64> countAfter;  // the rows in the table after the run, if they could be
-                                       // counted
+    // The rows in the table after the run, or why they could not be counted.
+    Customer::StoreResult<qint64> countAfter = qint64(0);
 
     /// This run's own rows, whatever other programs add to the table at the same time.
     qint64 newCustomers() const { return saved; }
@@ -37,6 +36,10 @@ struct RunSummary {
     /// "Processed N new customers : M total customers", or for a dry run
     /// "Dry run: N new customers : M total customers"
     QString text() const;
+    /// Why M could not be counted, as a line for a person: a run whose total is not known did
+    /// not end well, although the summary line shows 0 for it. Empty when it was counted, or
+    /// when the store was not open, which is told on its own.
+    QString countFailure() const;
     /// Takes in a later run's counts, as a watch sums its batches: the counts add up, the table's
     /// count is the later one's, and a stop in either stops the whole.
     void add(const RunSummary& later);

@@ -34,7 +34,11 @@ QString StopNote(const RunOutcome& outcome) {
 
 void ShowSummaryBox(QWidget* window, const RunOutcome& outcome) {
     const bool storeNotOpen = outcome.store && !outcome.store->ok();
-    const bool failed = storeNotOpen || !outcome.failures.isEmpty();
+    QStringList details = outcome.failures;
+    if (const QString uncounted = outcome.summary.countFailure(); !uncounted.isEmpty()) {
+        details << uncounted;
+    }
+    const bool failed = storeNotOpen || !details.isEmpty();
     QMessageBox box(failed ? QMessageBox::Warning : QMessageBox::Information,
                     QStringLiteral("PROCESSING COMPLETE"), outcome.summary.text(), QMessageBox::Ok,
                     window);
@@ -48,6 +52,6 @@ void ShowSummaryBox(QWidget* window, const RunOutcome& outcome) {
         under << StopNote(outcome);
     }
     box.setInformativeText(under.join(QStringLiteral("\n\n")));
-    box.setDetailedText(outcome.failures.join(u'\n'));
+    box.setDetailedText(details.join(u'\n'));
     box.exec();
 }

@@ -525,6 +525,82 @@ private slots:
         QCOMPARE(rows(databaseOf(uri)), 0);
     }
 
+    // The count after the run fails for the posting role (its statement timeout over a table
+    // that is slow to read, or a row security policy that refuses to read a row): the summary
+    // still shows 0 for it, but says why on stderr, exits 1, and the JSON total is null; a copy
+    // into the table says so too.
+    void aTotalThatCannotBeReadIsNoSuccess_data() {
+        QTest::addColumn<QString>("reading");
+        QTest::addColumn<QString>("roleSetting");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a statement timeout")
+            << "pg_sleep(1) IS NOT NULL"
+            << "statement_timeout = '200ms'"
+            << "database busy: canceling statement due to statement timeout (SQLSTATE 57014)";
+        QTest::newRow("a row security policy")
+            << "refuse_reading()" << QString()
+            << "database error: this role may not read every customer (SQLSTATE 42501)";
+    }
+    void aTotalThatCannotBeReadIsNoSuccess() {
+        QFETCH(QString, reading);
+        QFETCH(QString, roleSetting);
+        QFETCH(QString, reason);
+        const QString database = databaseOf(customerDatabase());
+        QString error;
+        QVERIFY2(
+            server_->execute(
+                database,
+                QStringLiteral(
+                    "INSERT INTO \"Customer\" (\"Registration_ID\") VALUES ('unreadable');\n"
+                    "GRANT SELECT, INSERT ON \"Customer\" TO %1;\n"
+                    "DO $$BEGIN EXECUTE format('GRANT USAGE ON SEQUENCE %s TO %1', "
+                    "pg_get_serial_sequence('\"Customer\"', 'Posted')); END$$;\n"
+                    "CREATE FUNCTION refuse_reading() RETURNS boolean LANGUAGE plpgsql AS "
+                    "$$BEGIN RAISE EXCEPTION 'this role may not read every customer' USING "
+                    "ERRCODE = 'insufficient_privilege'; END$$;\n"
+                    "ALTER TABLE \"Customer\" ENABLE ROW LEVEL SECURITY;\n"
+                    "CREATE POLICY posting ON \"Customer\" FOR INSERT TO %1 WITH CHECK (true);\n"
+                    "CREATE POLICY reading ON \"Customer\" FOR SELECT TO %1 USING (CASE WHEN "
+                    "\"Registration_ID\" = 'unreadable' THEN %2 ELSE true END);\n")
+                        .arg(kRole, reading) +
+                    (roleSetting.isEmpty() ? QString()
+                                           : QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET %3;")
+                                                 .arg(kRole, database, roleSetting)),
+                &error),
+            qPrintable(error));
+        const QString uri = server_->tcpUri(database, kRole, kPassword);
+        const CliProgram cli;
+        QVERIFY(cli.isReady());
+        ProgramFolder notices[2];
+        WriteNotices(notices[0].path(), 1, 1);
+        WriteNotices(notices[1].path(), 1, 2);
+        const QString countLine = QStringLiteral(
+                                      "postsw-cli: the total customers could not be "
+                                      "counted: ") +
+                                  reason + u'\n';
+
+        const CliResult text = cli.run({"--database", uri, "post", notices[0].path()});
+        QCOMPARE(text.exitCode, 1);
+        QVERIFY2(text.out.endsWith(kSummary.arg(1).arg(0)), qPrintable(text.out));
+        QVERIFY2(text.err.contains(countLine), qPrintable(text.err));
+        QCOMPARE(text.err.count(QStringLiteral("counted")), 1);
+        const CliResult json = cli.run({"--database", uri, "post", "--json", notices[1].path()});
+        QCOMPARE(json.exitCode, 1);
+        QVERIFY2(json.out.endsWith(QStringLiteral("\"new\":1,\"total\":null}}\n")),
+                 qPrintable(json.out));
+        QVERIFY2(json.err.contains(countLine), qPrintable(json.err));
+        // A copy into the table tells it the same way.
+        ProgramFolder third;
+        WriteNotices(third.path(), 1, 3);
+        QVERIFY(cli.folder().makeDatabase());
+        QCOMPARE(cli.run({"post", third.path()}).exitCode, 0);
+        const CliResult copied = cli.run({"copy", cli.folder().databasePath(), uri});
+        QCOMPARE(copied.exitCode, 1);
+        QCOMPARE(copied.out, QStringLiteral("Copied 1 new customers : 0 total customers\n"));
+        QVERIFY2(copied.err.contains(countLine), qPrintable(copied.err));
+        QCOMPARE(rows(database), 4);
+    }
+
     void serverDownAtStartFailsEveryNotice() {
         const QString uri = customerDatabase();
         ProgramFolder notices;

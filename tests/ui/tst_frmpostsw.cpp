@@ -31,6 +31,7 @@
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
 #include "support/doubleclick.h"
+#include "support/forwardingstore.h"
 #include "support/messageboxcatcher.h"
 #include "support/programfolder.h"
 #include "support/slowstore.h"
@@ -127,6 +128,23 @@ const QString kUseAnother =
 QString Summary(int added, int total) {
     return QStringLiteral("Processed %1 new customers : %2 total customers").arg(added).arg(total);
 }
+
+// The real database file, whose count fails after the run: a count that the file cannot give on
+// demand while its rows go in.
+class UncountedStore final : public TestSupport::ForwardingStore {
+public:
+    explicit UncountedStore(std::unique_ptr<Customer::CustomerStore> real)
+        : ForwardingStore(*real), real_(std::move(real)) {}
+
+    Customer::StoreResult<qint64> rowCount() override {
+        return Customer::StoreStatus::failure(Customer::StoreError::Busy,
+                                              QStringLiteral("database is locked"),
+                                              QStringLiteral("SQLite 5"));
+    }
+
+private:
+    std::unique_ptr<Customer::CustomerStore> real_;
+};
 
 // A run whose notices all went in shows the box as it always did; one where some failed, or the
 // database could not be opened, shows the warning icon.
@@ -259,6 +277,7 @@ private slots:
     void silentServerFreezesNothing();
     void databaseMadeWhileTheWindowIsOpen();
     void failuresAreExplainedInTheDetails();
+    void anUncountedTotalIsExplainedInTheDetails();
     void folderRemovedBeforeTheRun();
     void longRunShowsProgressAndStops_data();
     void longRunShowsProgressAndStops();
@@ -716,6 +735,20 @@ void TestFrmPostSW::failuresAreExplainedInTheDetails() {
     CheckSummaryBox(w.post(folder_), Summary(1, 1),
                     folder_ + "/b.plx: line 18 (Fee): \"  free\" is not a number in range\n" +
                         folder_ + "/c.plx: no colon follows the notice header");
+}
+
+// The box shows 0 for a total that could not be counted, as ever, but as a failure, with the
+// reason in the details.
+void TestFrmPostSW::anUncountedTotalIsExplainedInTheDetails() {
+    WriteFile(folder_, "a.plx", Notice().withId("A").bytes());
+    Window w(program_->path(), [this]() -> std::unique_ptr<Customer::CustomerStore> {
+        return std::make_unique<UncountedStore>(program_->openStore());
+    });
+    CheckSummaryBox(w.post(folder_), Summary(1, 0),
+                    "the total customers could not be counted: database busy: database is locked "
+                    "(SQLite 5)");
+    QCOMPARE(w.log(), QStringList{Parsed(folder_ + "/a.plx")});
+    QCOMPARE(program_->openStore()->rowCount(), 1);
 }
 
 void TestFrmPostSW::folderRemovedBeforeTheRun() {
