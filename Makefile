@@ -23,6 +23,7 @@ test:
 
 bench: test
 	$(BUILD_DIR)/postsw-bench
+	$(BUILD_DIR)/postsw-bench-mail
 
 clean:
 	rm -rf $(BUILD_DIR)

@@ -27,6 +27,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How long a window may take to come or go on a busy machine before the figure is given up.
+constexpr int kPatienceMs = 30000;
+
 qint64 Since(Clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
@@ -46,7 +49,8 @@ std::unique_ptr<frmPostSW> MainWindow(const QString& workFolder, const QString& 
         workFolder, [location] { return Store::OpenCustomerStore(location); },
         [location] { return Store::OpenCustomerQuery(location); });
     window->show();
-    if (!QTest::qWaitForWindowActive(window.get())) {
+    if (!QTest::qWaitForWindowActive(window.get(), kPatienceMs)) {
+        qWarning("the main window over %s did not come up", qPrintable(location));
         return nullptr;
     }
     return window;
@@ -55,8 +59,9 @@ std::unique_ptr<frmPostSW> MainWindow(const QString& workFolder, const QString& 
 // Alt+C and the Customers window's table painted; null when it did not come.
 QTableView* OpenCustomers(frmPostSW& window) {
     QTest::keyClick(&window, Qt::Key_C, Qt::AltModifier);
-    if (!QTest::qWaitFor([] { return frmCustomers::shown() != nullptr; }) ||
-        !QTest::qWaitForWindowExposed(frmCustomers::shown())) {
+    if (!QTest::qWaitFor([] { return frmCustomers::shown() != nullptr; }, kPatienceMs) ||
+        !QTest::qWaitForWindowExposed(frmCustomers::shown(), kPatienceMs)) {
+        qWarning("Alt+C showed no Customers window");
         return nullptr;
     }
     auto* table = frmCustomers::shown()->findChild<QTableView*>(QStringLiteral("Customers"));
@@ -69,7 +74,9 @@ QTableView* OpenCustomers(frmPostSW& window) {
 void CloseCustomers() {
     if (frmCustomers* customers = frmCustomers::shown()) {
         customers->close();
-        (void)QTest::qWaitFor([] { return frmCustomers::shown() == nullptr; });
+        if (!QTest::qWaitFor([] { return frmCustomers::shown() == nullptr; }, kPatienceMs)) {
+            qWarning("the Customers window did not go");
+        }
     }
 }
 
@@ -95,6 +102,7 @@ ViewFigures MeasureCustomersView(const QString& emptyLocation, const QString& fu
     figures.firstRowsNs = Since(start);
     if (table == nullptr || table->model()->rowCount() == 0 ||
         table->model()->index(0, 0).data().toString().isEmpty()) {
+        qWarning("the Customers window over %s showed no rows", qPrintable(fullLocation));
         return {};
     }
     figures.customers = table->model()->rowCount();
@@ -107,6 +115,8 @@ ViewFigures MeasureCustomersView(const QString& emptyLocation, const QString& fu
     figures.lastRowNs = Since(start);
     if (table->currentIndex().row() != table->model()->rowCount() - 1 ||
         table->currentIndex().data().toString().isEmpty()) {
+        qWarning("Ctrl+End reached row %d of %d", table->currentIndex().row() + 1,
+                 table->model()->rowCount());
         figures.lastRowNs = -1;
     }
     sample();
@@ -124,6 +134,7 @@ ViewFigures MeasureCustomersView(const QString& emptyLocation, const QString& fu
         sample();
     }
     if (search->text() != QLatin1String(kSearchedName)) {
+        qWarning("the search field took \"%s\"", qPrintable(search->text()));
         return {};
     }
     std::sort(keys.begin(), keys.end());

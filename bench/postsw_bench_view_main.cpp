@@ -6,6 +6,8 @@
 //
 //   postsw-bench-view EMPTY_LOCATION FULL_LOCATION
 #include <QApplication>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 
@@ -19,6 +21,9 @@ int main(int argc, char* argv[]) {
         std::fputs("usage: postsw-bench-view EMPTY_LOCATION FULL_LOCATION\n", stderr);
         return 2;
     }
+    // What the windows remember goes into a folder of the bench's own, not the user's settings.
+    QTemporaryDir settings;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
     const Bench::ViewFigures figures = Bench::MeasureCustomersView(args[1], args[2]);
     std::printf("%lld %lld %lld %lld %lld %lld\n", static_cast<long long>(figures.firstRowsNs),
                 static_cast<long long>(figures.lastRowNs),

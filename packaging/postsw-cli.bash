@@ -1,5 +1,5 @@
 # bash completion for postsw-cli: its commands, each command's options, the values of the
-# options that take a word, folders of notices, database files and output files.
+# options that take a word, the folders and files of notices, database files and output files.
 #
 # A new command goes into _postsw_cli_commands, its options into _postsw_cli_options and what
 # its arguments are into _postsw_cli_arguments; an option that takes a value, into
@@ -21,7 +21,7 @@ _postsw_cli_options() {
     esac
 }
 
-# What follows option $2 of command $1: words, or @database, @file, @folder, @anything.
+# What follows option $2 of command $1: words, or @database, @file, @anything.
 # Fails for an option that takes no value.
 _postsw_cli_value() {
     case $1:$2 in
@@ -49,10 +49,6 @@ _postsw_cli_arguments() {
 _postsw_cli_complete() {
     local kind=$1 cur=$2
     case $kind in
-        @folder)
-            compopt -o filenames 2>/dev/null
-            mapfile -t COMPREPLY < <(compgen -d -- "$cur")
-            ;;
         @database)
             compopt -o filenames 2>/dev/null
             mapfile -t COMPREPLY < <(compgen -d -- "$cur"; compgen -f -X '!*.mdb' -- "$cur")

@@ -172,9 +172,11 @@ struct ImapSession::Private {
         for (const QSslError& sslError : socket.sslHandshakeErrors()) {
             reasons.append(sslError.errorString());
         }
-        *error = QStringLiteral("no trusted TLS connection to %1: %2")
-                     .arg(host, reasons.isEmpty() ? socket.errorString()
-                                                  : reasons.join(QStringLiteral("; ")));
+        // Without a fault in the certificate the server is not there, or not speaking TLS.
+        *error = reasons.isEmpty()
+                     ? QStringLiteral("cannot connect to %1: %2").arg(host, socket.errorString())
+                     : QStringLiteral("no trusted TLS connection to %1: %2")
+                           .arg(host, reasons.join(QStringLiteral("; ")));
         return false;
     }
 };

@@ -20,6 +20,9 @@ namespace {
 // Messages per UID FETCH: one round trip per batch instead of per message, and few enough that
 // a batch of notices with attachments stays a few megabytes.
 constexpr qsizetype kMessagesPerFetch = 100;
+// Several readers, so that one batch is taken apart while the connection fetches the next; the
+// connection's thread still sends one command at a time.
+constexpr int kReaders = 4;
 
 using Posting::RunLogEntry;
 
@@ -130,6 +133,10 @@ QStringList ImapSource::finish() {
     QStringList failures;
     worker_->runAndWait([&](ImapSession&) { failures.swap(worker_->markFailures); });
     return failures;
+}
+
+int ImapSource::readers() const {
+    return kReaders;
 }
 
 qsizetype ImapSource::noticesPerRead() const {

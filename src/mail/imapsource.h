@@ -43,7 +43,7 @@ public:
     QStringList finish();
 
     qsizetype size() const override { return qsizetype(uids_.size()); }
-    int readers() const override { return 1; }
+    int readers() const override;
     qsizetype noticesPerRead() const override;
     void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
     void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override;

@@ -236,6 +236,36 @@ private slots:
                 !run.err.contains(DovecotServer::password()));
     }
 
+    // The record beside the database stands in for the keywords the server does not keep.
+    void keepsARecordWhereTheServerKeepsNoKeywords() {
+        DovecotServer strict;
+        QString error;
+        QVERIFY2(strict.start(&error, {true, false}), qPrintable(error));
+        QVERIFY2(strict.deliver(QStringLiteral("INBOX"), Messages().front(), &error),
+                 qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const QStringList args = {QStringLiteral("--database"),
+                                  cli.folder().databasePath(),
+                                  QStringLiteral("post"),
+                                  QStringLiteral("--ca-file"),
+                                  strict.caFile(),
+                                  strict.uri(QStringLiteral("INBOX"))};
+        const CliResult first = cli.run(args);
+        QVERIFY2(first.exitCode == 0, qPrintable(first.err));
+        QVERIFY(
+            first.err.endsWith(u"1 messages: 1 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
+        const QString record = QFileInfo(cli.folder().databasePath())
+                                   .dir()
+                                   .filePath(QStringLiteral("postsw-mailboxes.ini"));
+        QVERIFY(ReadFile(record).contains("handled=1"));
+        const CliResult second = cli.run(args);
+        QCOMPARE(second.err,
+                 QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
+        QVERIFY(
+            !strict.fetch(QStringLiteral("INBOX"), QStringLiteral("flags")).contains(u"$PostSW"));
+    }
+
     void refusesAServerItCannotTrust() {
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -122,7 +123,14 @@ private slots:
         }
         const CliResult checked = RunToEnd(command.first(), command.mid(1));
         QVERIFY2(checked.exitCode == 0, qPrintable(Reported(checked)));
-        QVERIFY2(!checked.out.contains(QStringLiteral("E: ")), qPrintable(checked.out));
+        // No error, and no warning but those the README gives with their reasons.
+        static const QRegularExpression finding(QStringLiteral("^[EW]: \\S+: (\\S+)"),
+                                                QRegularExpression::MultilineOption);
+        for (auto found = finding.globalMatch(checked.out); found.hasNext();) {
+            const QString tag = found.next().captured(1);
+            QVERIFY2(tag == QStringLiteral("initial-upload-closes-no-bugs"),
+                     qPrintable(checked.out));
+        }
     }
 
     void ordinaryUserMakesADatabasePostsAndExports() {

@@ -39,6 +39,12 @@ public:
     /// imaps://ann@127.0.0.1:PORT/MAILBOX (or imap:// on the STARTTLS port), without a password.
     QString uri(const QString& mailbox, bool imaps = true) const;
 
+    /// The Maildir of the user's INBOX, for a bench that fills it with many messages at once;
+    /// the server takes them in at the next look.
+    QString inboxFolder() const {
+        return path(QStringLiteral("home/")) + user() + QStringLiteral("/Maildir");
+    }
+
     bool createMailbox(const QString& mailbox, QString* error);
     /// Saves `message` into `mailbox` as a delivery would.
     bool deliver(const QString& mailbox, const QByteArray& message, QString* error);

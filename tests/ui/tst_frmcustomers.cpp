@@ -5,15 +5,16 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -129,9 +130,15 @@ class TestFrmCustomers : public QObject {
     Q_OBJECT
 
     std::unique_ptr<ProgramFolder> program_;
+    QTemporaryDir settings_;
 
 private slots:
-    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+    // The settings in a folder of this run's own: every worktree's copy of this suite would
+    // otherwise share one file under the user's home.
+    void initTestCase() {
+        QVERIFY(settings_.isValid());
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings_.path());
+    }
 
     void init() {
         QSettings().clear();
@@ -242,19 +249,39 @@ private slots:
         QVERIFY(w.openCustomers());
         Type(w.search, QStringLiteral("émile"));
         const QString path = program_->path() + QStringLiteral("/shown.jsonl");
+        // The dialog lists its folder in a thread of its own and may clear its name field when
+        // the listing comes; so the name is given again, now and then, until the dialog has gone.
         bool answered = false;
+        QElapsedTimer waited;
+        waited.start();
+        qint64 lastAnswer = -1;
         QTimer poll;
-        // Answered until it is gone: a dialog still taking in its folder may pass over the
-        // first answer.
         connect(&poll, &QTimer::timeout, this, [&] {
-            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            if (dialog == nullptr || !dialog->isVisible()) {
-                return;
+            for (QWidget* window : QApplication::topLevelWidgets()) {
+                auto* dialog = qobject_cast<QDialog*>(window);
+                if (dialog == nullptr || !dialog->isVisible()) {
+                    continue;
+                }
+                // A dialog that this cannot answer ends the test instead of hanging it.
+                if (waited.elapsed() > 20000) {
+                    qWarning("closing the dialog %s", qPrintable(dialog->windowTitle()));
+                    dialog->reject();
+                    continue;
+                }
+                auto* files = qobject_cast<QFileDialog*>(dialog);
+                if (files != nullptr && (lastAnswer < 0 || waited.elapsed() - lastAnswer > 500)) {
+                    lastAnswer = waited.elapsed();
+                    files->selectNameFilter(QStringLiteral("JSON Lines (*.jsonl)"));
+                    // Typed, as a user would: the dialog takes a whole path in its name field.
+                    auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                    if (name == nullptr) {
+                        return;
+                    }
+                    name->setText(path);
+                    QMetaObject::invokeMethod(files, "accept", Qt::QueuedConnection);
+                    answered = true;
+                }
             }
-            dialog->selectNameFilter(QStringLiteral("JSON Lines (*.jsonl)"));
-            dialog->selectFile(path);
-            QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
-            answered = true;
         });
         poll.start(10);
         QTest::mouseClick(w.exportButton, Qt::LeftButton);
