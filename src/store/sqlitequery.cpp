@@ -15,6 +15,7 @@
 #include "store/querysql_p.h"
 #include "store/sqliteapi_p.h"
 #include "store/sqlitesearch_p.h"
+#include "store/sqlitestore_p.h"
 
 namespace Store {
 namespace {
@@ -332,7 +333,7 @@ private:
 
 std::unique_ptr<CustomerQuery> OpenSqliteQuery(const QString& path) {
     if (!QFileInfo(path).isFile()) {
-        return std::make_unique<NotOpenQuery>(QStringLiteral("no database file %1").arg(path));
+        return std::make_unique<NotOpenQuery>(NoDatabaseFile(path));
     }
     auto query = std::make_unique<SqliteQuery>();
     const StoreStatus opened = query->open(path);

@@ -354,9 +354,7 @@ QString MakeDatabaseCommand(const QString& path) {
 
 std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path, Access access) {
     if (!QFileInfo(path).isFile()) {
-        return std::make_unique<NotOpenStore>(
-            QStringLiteral("no database file %1; make one with: %2")
-                .arg(path, MakeDatabaseCommand(QDir::toNativeSeparators(path))));
+        return std::make_unique<NotOpenStore>(NoDatabaseFile(path));
     }
     auto store = std::make_unique<SqliteStore>();
     QString reason;
@@ -364,6 +362,11 @@ std::unique_ptr<CustomerStore> OpenSqliteStore(const QString& path, Access acces
         return std::make_unique<NotOpenStore>(reason);
     }
     return store;
+}
+
+QString NoDatabaseFile(const QString& path) {
+    return QStringLiteral("no database file %1; make one with: %2")
+        .arg(path, MakeDatabaseCommand(QDir::toNativeSeparators(path)));
 }
 
 bool CreateSqliteDatabase(const QString& path, QString* error) {

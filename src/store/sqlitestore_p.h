@@ -21,4 +21,8 @@ std::unique_ptr<Customer::CustomerStore> OpenSqliteStore(const QString& path, Ac
 /// failure nothing new is left in the folder.
 bool CreateSqliteDatabase(const QString& path, QString* error);
 
+/// Why no database is open at `path` when there is no file: the reason with the command that
+/// makes one, for the store and the customers' query alike.
+QString NoDatabaseFile(const QString& path);
+
 }  // namespace Store

@@ -179,9 +179,10 @@ void frmCustomers::openCustomers() {
     query_ = openQuery_();
     const StoreStatus opened = query_->openStatus();
     if (!opened.ok()) {
-        notOpen_->setText(QStringLiteral("The customer database cannot be opened: %1\n\nTo make "
-                                         "one, run\n\n    postsw-cli makedb\n\nthen press F5.")
-                              .arg(opened.describe()));
+        // The reason itself says what to do: a missing file's names the makedb that makes it.
+        notOpen_->setText(
+            QStringLiteral("The customer database cannot be opened: %1\n\nPress F5 to try again.")
+                .arg(opened.describe()));
         pages_->setCurrentWidget(notOpen_);
         search_->setEnabled(false);
         exportButton_->setEnabled(false);
