@@ -64,10 +64,15 @@ QTableView* OpenCustomers(frmPostSW& window) {
         qWarning("Alt+C showed no Customers window");
         return nullptr;
     }
+    // The window opens its database off the window's thread; the rows come once it is open.
     auto* table = frmCustomers::shown()->findChild<QTableView*>(QStringLiteral("Customers"));
-    if (table != nullptr) {
-        table->viewport()->repaint();
+    if (table == nullptr ||
+        !QTest::qWaitFor([table] { return table->model() != nullptr && table->isVisible(); },
+                         kPatienceMs)) {
+        qWarning("the Customers window showed no table");
+        return nullptr;
     }
+    table->viewport()->repaint();
     return table;
 }
 

@@ -21,6 +21,7 @@
 #include <QTableView>
 #include <QTextStream>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <set>
 
@@ -157,6 +158,8 @@ frmCustomers::frmCustomers(QueryOpener openQuery)
                 }
             });
 
+    connect(&opening_, &QFutureWatcherBase::finished, this, &frmCustomers::showOpened);
+
     resize(960, 600);
     restoreGeometry(QSettings().value(QLatin1String(kGeometryKey)).toByteArray());
     openCustomers();
@@ -174,19 +177,28 @@ void frmCustomers::closeEvent(QCloseEvent* event) {
 }
 
 void frmCustomers::openCustomers() {
+    if (opening_.isRunning()) {
+        return;
+    }
     table_->setModel(nullptr);
     delete std::exchange(model_, nullptr);
-    query_ = openQuery_();
+    query_.reset();
+    notOpen_->setText(QStringLiteral("Opening the customer database..."));
+    pages_->setCurrentWidget(notOpen_);
+    search_->setEnabled(false);
+    exportButton_->setEnabled(false);
+    status_->clear();
+    opening_.setFuture(QtConcurrent::run(openQuery_));
+}
+
+void frmCustomers::showOpened() {
+    query_ = opening_.future().takeResult();
     const StoreStatus opened = query_->openStatus();
     if (!opened.ok()) {
         // The reason itself says what to do: a missing file's names the makedb that makes it.
         notOpen_->setText(
             QStringLiteral("The customer database cannot be opened: %1\n\nPress F5 to try again.")
                 .arg(opened.describe()));
-        pages_->setCurrentWidget(notOpen_);
-        search_->setEnabled(false);
-        exportButton_->setEnabled(false);
-        status_->clear();
         return;
     }
     model_ = new CustomersModel(*query_, search_->text(), this);

@@ -4,6 +4,7 @@
 // view: it takes the desktop's own style and colours, not the old form's.
 #pragma once
 
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ private:
     explicit frmCustomers(QueryOpener openQuery);
 
     void openCustomers();
+    void showOpened();
     void showTotals();
     void showProgramTotals();
     void copySelection();
@@ -58,6 +60,9 @@ private:
     static QPointer<frmCustomers> shown_;
 
     const QueryOpener openQuery_;
+    // The opening runs off the window's thread, so that a server that never answers freezes
+    // nothing; the window says meanwhile that it is opening.
+    QFutureWatcher<std::unique_ptr<Customer::CustomerQuery>> opening_;
     std::unique_ptr<Customer::CustomerQuery> query_;
     CustomersModel* model_ = nullptr;
     ProgramTotalsModel* programs_ = nullptr;

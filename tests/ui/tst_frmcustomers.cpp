@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTableView>
@@ -50,8 +51,10 @@ std::vector<CustomerRow> Rows() {
 // The main window over a program folder, shown, and its Customers window once opened.
 struct Windows {
     explicit Windows(const ProgramFolder& program)
-        : frm(program.path(), program.storeOpener(),
-              [path = program.databasePath()] { return Store::OpenCustomerQuery(path); }) {
+        : Windows(program,
+                  [path = program.databasePath()] { return Store::OpenCustomerQuery(path); }) {}
+    Windows(const ProgramFolder& program, frmCustomers::QueryOpener openQuery)
+        : frm(program.path(), program.storeOpener(), std::move(openQuery)) {
         frm.show();
         QVERIFY(QTest::qWaitForWindowActive(&frm));
     }
@@ -80,8 +83,18 @@ struct Windows {
         status = customers->findChild<QLabel*>(QStringLiteral("status"));
         notOpen = customers->findChild<QLabel*>(QStringLiteral("notOpen"));
         exportButton = customers->findChild<QPushButton*>(QStringLiteral("export"));
+        if (notOpen != nullptr && !QTest::qWaitFor([this] { return !opening(); })) {
+            qWarning("the Customers window is still opening its database");
+            return nullptr;
+        }
         return search && table && byProgram && tabs && status && notOpen && exportButton ? customers
                                                                                          : nullptr;
+    }
+
+    /// Whether the window still waits for its database to open.
+    bool opening() const {
+        return notOpen->isVisible() &&
+               notOpen->text() == QStringLiteral("Opening the customer database...");
     }
 
     /// A column of the table as shown, top to bottom.
@@ -325,6 +338,31 @@ private slots:
         QCOMPARE(w.column("Registration_ID"), (QStringList{"X1", "1", "0"}));
     }
 
+    void aDatabaseThatNeverAnswersFreezesNothing() {
+        // The opening waits until the test lets it go, as a server that accepts and never
+        // answers keeps a connection waiting.
+        auto answer = std::make_shared<QSemaphore>();
+        Windows w(*program_, [answer, path = program_->databasePath()] {
+            answer->acquire();
+            return Store::OpenCustomerQuery(path);
+        });
+        QTest::keyClick(&w.frm, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(frmCustomers::shown() != nullptr);
+        w.customers = frmCustomers::shown();
+        // Both windows take events meanwhile: F5 and Alt+C start no second opening.
+        QVERIFY(QTest::qWaitForWindowActive(w.customers));
+        auto* notOpen = w.customers->findChild<QLabel*>(QStringLiteral("notOpen"));
+        QVERIFY(notOpen && notOpen->isVisible());
+        QCOMPARE(notOpen->text(), QStringLiteral("Opening the customer database..."));
+        QTest::keyClick(w.customers, Qt::Key_F5);
+        QTest::keyClick(&w.frm, Qt::Key_C, Qt::AltModifier);
+        QTRY_VERIFY(w.customers->isActiveWindow());
+        answer->release();
+        auto* table = w.customers->findChild<QTableView*>(QStringLiteral("Customers"));
+        QTRY_VERIFY(table->isVisible());
+        QCOMPARE(table->model()->rowCount(), int(Rows().size()));
+    }
+
     void databaseThatCannotBeOpenedIsSaid() {
         ProgramFolder empty;
         Windows w(empty);
@@ -335,7 +373,7 @@ private slots:
         QVERIFY(w.notOpen->text().contains(QStringLiteral("postsw-cli makedb")));
         QVERIFY(empty.makeDatabase());
         QTest::keyClick(w.customers, Qt::Key_F5);
-        QVERIFY(w.table->isVisible());
+        QTRY_VERIFY(w.table->isVisible());
         QCOMPARE(w.status->text(),
                  QStringLiteral("0 of 0 customers, 0 copies, fee 0.00, handling 0.00"));
     }
