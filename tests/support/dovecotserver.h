@@ -1,6 +1,7 @@
 // A throwaway IMAP server for the tests of the mail sources: Debian's Dovecot from a
-// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir,
-// a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped by its PID.
+// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir
+// (or an mdbox), a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped
+// by its PID.
 #pragma once
 
 #include <QByteArray>
@@ -8,13 +9,20 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace TestSupport {
 
 class DovecotServer {
 public:
+    enum class Storage {
+        Maildir,  // keywords in the file names: setting one renames the message's file
+        Mdbox,    // many messages a file, their flags and keywords in the index alone
+    };
     struct Options {
         bool tls = true;       // false: no TLS at all, so that STARTTLS is not offered
         bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
+        Storage storage = Storage::Maildir;
     };
 
     DovecotServer();
@@ -39,11 +47,10 @@ public:
     /// imaps://ann@127.0.0.1:PORT/MAILBOX (or imap:// on the STARTTLS port), without a password.
     QString uri(const QString& mailbox, bool imaps = true) const;
 
-    /// The Maildir of the user's INBOX, for a bench that fills it with many messages at once;
-    /// the server takes them in at the next look.
-    QString inboxFolder() const {
-        return path(QStringLiteral("home/")) + user() + QStringLiteral("/Maildir");
-    }
+    /// Fills INBOX with `count` messages at once, `message(i)` the i-th, far faster than
+    /// delivering each: a Maildir gets their files, which the server takes in at its next look;
+    /// an mdbox imports them from such a Maildir in one doveadm command.
+    bool fill(int count, const std::function<QByteArray(int)>& message, QString* error);
 
     bool createMailbox(const QString& mailbox, QString* error);
     /// Saves `message` into `mailbox` as a delivery would.
@@ -51,6 +58,8 @@ public:
     /// doveadm's fetch of `fields` (e.g. "uid flags") of every message of `mailbox`, one line
     /// per message, or "<error: ...>".
     QString fetch(const QString& mailbox, const QString& fields) const;
+    /// Takes `flags` (e.g. "$PostSWPosted \\Seen") off every message of `mailbox`.
+    bool removeFlags(const QString& mailbox, const QString& flags, QString* error);
     /// Gives `mailbox` a new UIDVALIDITY, as a server that rebuilt it would.
     bool changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error);
     QString logTail() const;
