@@ -173,7 +173,7 @@ int main(int argc, char** argv) {
     // The server reads a Maildir it has not seen once, before any timing.
     Mail::ImapChoices choices;
     choices.address = *Mail::ImapAddress::Parse(server.uri(QStringLiteral("INBOX")), &error);
-    choices.password = TestSupport::DovecotServer::password();
+    choices.secret.text = TestSupport::DovecotServer::password();
     choices.caFile = server.caFile();
     choices.readOnly = true;
     { Mail::ImapSource(choices).size(); }

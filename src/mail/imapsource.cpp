@@ -96,7 +96,7 @@ ImapSource::ImapSource(ImapChoices choices)
     worker_->runAndWait([this](ImapSession& session) {
         ImapSession::Mailbox mailbox;
         if (!session.connect(choices_.address, choices_.caFile, &failure_) ||
-            !session.login(choices_.address.user, choices_.password, &failure_) ||
+            !session.login(choices_.address.user, choices_.secret, &failure_) ||
             !session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
             return;
         }

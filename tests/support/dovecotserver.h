@@ -1,11 +1,14 @@
 // A throwaway IMAP server for the tests of the mail sources: Debian's Dovecot from a
 // configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir,
 // a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped by its PID.
+// It may take OAuth 2 bearer tokens too: an oauth2 passdb checks them itself, as JWTs signed
+// with a key of the server's own.
 #pragma once
 
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -15,6 +18,11 @@ public:
     struct Options {
         bool tls = true;       // false: no TLS at all, so that STARTTLS is not offered
         bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
+        /// The SASL mechanisms that take a bearer token ("oauthbearer", "xoauth2"), each token
+        /// checked by the server; none: passwords alone.
+        QStringList tokenMechanisms = {};
+        bool passwords = true;  // false: no password at all, so that the server says LOGINDISABLED
+        bool initialResponse = true;  // false: no SASL-IR, so a login waits for the server's "+"
     };
 
     DovecotServer();
@@ -32,6 +40,9 @@ public:
     static QString user() { return QStringLiteral("ann"); }
     /// A password that must be quoted on the wire, and may stand in a netrc file.
     static QString password() { return QStringLiteral("s3cr\"et\\pw"); }
+    /// A bearer token for user(), valid for an hour: one the server takes, or for `forged` one
+    /// signed with another key, which it refuses.
+    QByteArray bearerToken(bool forged = false) const;
     int imapsPort() const { return imapsPort_; }
     int imapPort() const { return imapPort_; }
     /// The server's certificate, which no system authority signed.
@@ -57,11 +68,13 @@ public:
 
 private:
     bool writeConfig(QString* error) const;
+    bool writeTokenCheck(QString* error);
     bool runDoveadm(const QStringList& args, QString* output, const QByteArray& input = {}) const;
     QString path(const QString& name) const { return dir_.filePath(name); }
 
     QTemporaryDir dir_;
     Options options_;
+    QByteArray tokenKey_;
     QProcess process_;
     int imapsPort_ = 0;
     int imapPort_ = 0;
