@@ -151,7 +151,7 @@ private slots:
     void refusesAServerWithoutStarttls() {
         DovecotServer plain;
         QString error;
-        QVERIFY2(plain.start(&error, {false, true}), qPrintable(error));
+        QVERIFY2(plain.start(&error, {.tls = false}), qPrintable(error));
         ImapSession session;
         QVERIFY(
             !session.connect(AddressOf(plain, QStringLiteral("INBOX"), false), QString(), &error));
@@ -161,7 +161,7 @@ private slots:
     void seesAServerThatKeepsNoKeywords() {
         DovecotServer strict;
         QString error;
-        QVERIFY2(strict.start(&error, {true, false}), qPrintable(error));
+        QVERIFY2(strict.start(&error, {.keywords = false}), qPrintable(error));
         ImapSession session;
         QVERIFY2(
             session.connect(AddressOf(strict, QStringLiteral("INBOX")), strict.caFile(), &error) &&

@@ -100,7 +100,7 @@ private slots:
     void marksEachMessageOnceItSettled() {
         QFETCH(bool, keywords);
         Mailbox mailbox;
-        QVERIFY(mailbox.start({true, keywords}, 3));
+        QVERIFY(mailbox.start({.keywords = keywords}, 3));
         {
             ImapSource source(mailbox.choices());
             QCOMPARE(source.failure(), QString());
@@ -132,7 +132,7 @@ private slots:
 
     void aNewUidValidityReadsEverythingAgain() {
         Mailbox mailbox;
-        QVERIFY(mailbox.start({true, false}, 2));
+        QVERIFY(mailbox.start({.keywords = false}, 2));
         {
             ImapSource source(mailbox.choices());
             Run(source, [](qsizetype) { return Outcome::Saved; });

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 namespace TestSupport {
@@ -15,6 +16,11 @@ public:
     struct Options {
         bool tls = true;       // false: no TLS at all, so that STARTTLS is not offered
         bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
+        // Capabilities the server leaves out of what it offers ("MOVE", "UIDPLUS"), as an older
+        // or a smaller server would; it still takes their commands.
+        QStringList withheld{};
+        // Keeps every session's commands for clientCommands().
+        bool rawlog = false;
     };
 
     DovecotServer();
@@ -26,6 +32,9 @@ public:
     bool start(QString* error, Options options);
     bool start(QString* error) { return start(error, {}); }
     void stop();
+    /// Ends the server and every session at once, as a crash or a power cut would: SIGKILL to
+    /// all its processes, with no BYE to a client.
+    void kill();
     /// Starts the server again with the same folder, ports and mail.
     bool restart(QString* error);
 
@@ -51,6 +60,12 @@ public:
     /// doveadm's fetch of `fields` (e.g. "uid flags") of every message of `mailbox`, one line
     /// per message, or "<error: ...>".
     QString fetch(const QString& mailbox, const QString& fields) const;
+    /// Adds `flag` (e.g. "\\Deleted") to the message `uid` of `mailbox`, as the user's own mail
+    /// program would.
+    bool addFlag(const QString& mailbox, quint32 uid, const QString& flag, QString* error);
+    /// Every command that clients sent after their login, in the order of the sessions, with the
+    /// rawlog option.
+    QString clientCommands() const;
     /// Gives `mailbox` a new UIDVALIDITY, as a server that rebuilt it would.
     bool changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error);
     QString logTail() const;
@@ -59,6 +74,9 @@ private:
     bool writeConfig(QString* error) const;
     bool runDoveadm(const QStringList& args, QString* output, const QByteArray& input = {}) const;
     QString path(const QString& name) const { return dir_.filePath(name); }
+    QString rawlogFolder() const {
+        return path(QStringLiteral("home/")) + user() + QStringLiteral("/rawlog");
+    }
 
     QTemporaryDir dir_;
     Options options_;
