@@ -431,9 +431,21 @@ bool ImapSession::addFlag(const std::vector<quint32>& uids, const QString& flag,
     return d_->check(code, QStringLiteral("UID STORE %1").arg(flag), error);
 }
 
+bool ImapSession::canMove() const {
+    return mailimap_has_extension(d_->imap, const_cast<char*>("MOVE")) ||
+           mailimap_has_extension(d_->imap, const_cast<char*>("UIDPLUS"));
+}
+
 bool ImapSession::move(const std::vector<quint32>& uids, const QString& mailbox, QString* error) {
     if (uids.empty()) {
         return true;
+    }
+    if (!canMove()) {
+        *error = QStringLiteral(
+                     "moving to %1 on %2 failed: the server offers neither MOVE nor "
+                     "UIDPLUS")
+                     .arg(mailbox, d_->host);
+        return false;
     }
     const QByteArray target = d_->onTheWire(mailbox);
     mailimap_set* set = SetOf(uids);

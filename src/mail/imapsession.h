@@ -51,8 +51,12 @@ public:
                const std::function<void(quint32, std::string_view)>& take, QString* error);
     /// UID STORE +FLAGS.SILENT of `flag` (a keyword, or \Seen or \Deleted) on `uids`.
     bool addFlag(const std::vector<quint32>& uids, const QString& flag, QString* error);
+    /// Whether move() can take messages out of the mailbox without touching the others: the
+    /// server has MOVE, or UIDPLUS for the UID EXPUNGE of just those messages.
+    bool canMove() const;
     /// Moves `uids` into `mailbox`, made first when it is missing: MOVE where the server has
-    /// it, else COPY, \Deleted and UID EXPUNGE of just those UIDs.
+    /// it, else COPY, \Deleted and UID EXPUNGE of just those UIDs; refused where canMove() is
+    /// not so, since a plain EXPUNGE would take the user's own deleted messages too.
     bool move(const std::vector<quint32>& uids, const QString& mailbox, QString* error);
 
     /// Whether the server has IDLE.

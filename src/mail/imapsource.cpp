@@ -100,6 +100,14 @@ ImapSource::ImapSource(ImapChoices choices)
             !session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
             return;
         }
+        if (!choices_.moveTo.isEmpty() && !session.canMove()) {
+            failure_ = QStringLiteral(
+                           "%1 offers neither MOVE nor UIDPLUS, so --move-to could only take "
+                           "the messages out of %2 by expunging every deleted message there, "
+                           "the user's own too; post without --move-to")
+                           .arg(choices_.address.host, choices_.address.mailbox);
+            return;
+        }
         worker_->connected = true;
         uidValidity_ = mailbox.uidValidity;
         QStringList handled{kPostedKeyword, kNoNoticeKeyword};

@@ -338,6 +338,97 @@ private slots:
             !strict.fetch(QStringLiteral("INBOX"), QStringLiteral("flags")).contains(u"$PostSW"));
     }
 
+    // Only the messages whose notice is in the table leave the mailbox, however the server
+    // moves them: a message the user deleted earlier, one that failed and one without a notice
+    // stay where and as they were.
+    void movesJustWhatIsInTheTable_data() {
+        QTest::addColumn<QStringList>("withheld");
+        QTest::addColumn<QString>("moving");
+        QTest::newRow("MOVE") << QStringList{} << QStringLiteral(" UID MOVE 2:3 Posted");
+        QTest::newRow("COPY, \\Deleted and UID EXPUNGE")
+            << QStringList{QStringLiteral("MOVE")} << QStringLiteral(" UID EXPUNGE 2:3");
+    }
+    void movesJustWhatIsInTheTable() {
+        QFETCH(QStringList, withheld);
+        QFETCH(QString, moving);
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error, {.withheld = withheld, .rawlog = true}), qPrintable(error));
+        const QByteArrayList messages = Messages();
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QStringList args = {QStringLiteral("--database"),
+                            cli.folder().databasePath(),
+                            QStringLiteral("post"),
+                            QStringLiteral("--ca-file"),
+                            server.caFile(),
+                            server.uri(QStringLiteral("INBOX"))};
+        // Posted before, then deleted by the user, who has not expunged it yet.
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[0], &error), qPrintable(error));
+        QCOMPARE(cli.run(args).exitCode, 0);
+        QVERIFY2(server.addFlag(QStringLiteral("INBOX"), 1, QStringLiteral("\\Deleted"), &error),
+                 qPrintable(error));
+        // A new notice, the first one again, HTML alone and a message without a notice.
+        for (const qsizetype i : {1, 0, 6, 7}) {
+            QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[i], &error),
+                     qPrintable(error));
+        }
+        args.insert(3, QStringLiteral("--move-to"));
+        args.insert(4, QStringLiteral("Posted"));
+        const CliResult run = cli.run(args);
+        QVERIFY2(run.exitCode == 1, qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(u"4 messages: 1 saved, 1 duplicate, 1 failed, 1 not a notice\n"),
+                 qPrintable(run.err));
+
+        const QString moved = server.fetch(QStringLiteral("Posted"), QStringLiteral("flags body"));
+        QVERIFY2(moved.contains(u"R-2") && moved.contains(u"R-1"), qPrintable(moved));
+        QCOMPARE(moved.count(u"$PostSWPosted"), 2);
+        QVERIFY(!moved.contains(u"\\Deleted"));
+        QCOMPARE(
+            server.fetch(QStringLiteral("INBOX"), QStringLiteral("uid flags"))
+                .split(u'\n')
+                .replaceInStrings(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")),
+            (QStringList{QStringLiteral("uid=1 flags=\\Deleted $PostSWPosted"),
+                         QStringLiteral("uid=4 flags=$PostSWFailed"),
+                         QStringLiteral("uid=5 flags=$PostSWNoNotice")}));
+        // The way the client took, and never an EXPUNGE of the whole mailbox.
+        const QString commands = server.clientCommands();
+        QVERIFY2(commands.contains(moving), qPrintable(commands));
+        QCOMPARE(commands.contains(u"MOVE"), withheld.isEmpty());
+        QVERIFY2(!commands.contains(QRegularExpression(QStringLiteral("^\\S+ \\S+ EXPUNGE\\s*$"),
+                                                       QRegularExpression::MultilineOption)),
+                 qPrintable(commands));
+    }
+
+    // Without MOVE and UIDPLUS only an EXPUNGE of the whole mailbox would take the messages
+    // out, the user's own deleted ones with them: the run is refused before it posts.
+    void refusesToMoveWithoutMoveOrUidplus() {
+        DovecotServer server;
+        QString error;
+        QVERIFY2(
+            server.start(&error, {.withheld = {QStringLiteral("MOVE"), QStringLiteral("UIDPLUS")},
+                                  .rawlog = true}),
+            qPrintable(error));
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Messages().front(), &error),
+                 qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult run = cli.run({QStringLiteral("--database"), cli.folder().databasePath(),
+                                       QStringLiteral("post"), QStringLiteral("--move-to"),
+                                       QStringLiteral("Posted"), QStringLiteral("--ca-file"),
+                                       server.caFile(), server.uri(QStringLiteral("INBOX"))});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(u"127.0.0.1 offers neither MOVE nor UIDPLUS"),
+                 qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(
+            !server.fetch(QStringLiteral("INBOX"), QStringLiteral("flags")).contains(u"$PostSW"));
+        const QString commands = server.clientCommands();
+        QVERIFY2(!commands.contains(u"COPY") && !commands.contains(u"EXPUNGE") &&
+                     !commands.contains(u"FETCH"),
+                 qPrintable(commands));
+    }
+
     void refusesAServerItCannotTrust() {
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());

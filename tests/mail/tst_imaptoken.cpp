@@ -53,7 +53,7 @@ private slots:
                  qPrintable(error));
         QVERIFY2(tokensOnly_.start(&error, {.tokenMechanisms = {QStringLiteral("xoauth2")},
                                             .passwords = false,
-                                            .initialResponse = false}),
+                                            .withheld = {QStringLiteral("SASL-IR")}}),
                  qPrintable(error));
     }
 

@@ -22,6 +22,14 @@ namespace {
 
 const int kPortTries = 5;
 
+// What Dovecot 2.3 offers after the login; the withheld options take from it.
+const char kCapabilities[] =
+    "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES "
+    "THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN "
+    "NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES "
+    "WITHIN CONTEXT=SEARCH LIST-STATUS BINARY MOVE SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW "
+    "STATUS=SIZE SAVEDATE LITERAL+ NOTIFY";
+
 // Dovecot runs no login or mail process as root. Run as root (as CI is), its own users take
 // those jobs and the mail belongs to nobody; otherwise everything runs as this user.
 struct Accounts {
@@ -116,7 +124,8 @@ bool DovecotServer::writeConfig(QString* error) const {
     if (options_.passwords) {
         mechanisms << QStringLiteral("plain") << QStringLiteral("login");
     }
-    // A refused login is answered at once, however many came before from the tests' address.
+    // A refused login is answered at once (no failure delay, and no penalty from anvil below),
+    // however many came before from the tests' address.
     QString auth = QStringLiteral(
                        "auth_mechanisms = %1\nauth_failure_delay = 0\n"
                        "passdb {\n  driver = passwd-file\n  mechanisms = none plain login\n"
@@ -126,9 +135,18 @@ bool DovecotServer::writeConfig(QString* error) const {
         auth += QStringLiteral("passdb {\n  driver = oauth2\n  mechanisms = %1\n  args = %2\n}\n")
                     .arg(options_.tokenMechanisms.join(u' '), path(QStringLiteral("oauth2.conf")));
     }
-    if (!options_.initialResponse) {
-        auth +=
-            QStringLiteral("imap_capability = IMAP4rev1 LITERAL+ ID ENABLE IDLE UIDPLUS MOVE\n");
+    QString extra;
+    if (!options_.withheld.isEmpty()) {
+        // The login process offers the same, so that no client sees them before the login
+        // either.
+        QStringList offered = QString::fromLatin1(kCapabilities).split(u' ');
+        for (const QString& capability : options_.withheld) {
+            offered.removeAll(capability);
+        }
+        extra += QStringLiteral("imap_capability = %1\n").arg(offered.join(u' '));
+    }
+    if (options_.rawlog) {
+        extra += QStringLiteral("protocol imap {\n  rawlog_dir = %1\n}\n").arg(rawlogFolder());
     }
     const QString config =
         QStringLiteral(
@@ -154,7 +172,7 @@ bool DovecotServer::writeConfig(QString* error) const {
             .arg(options_.tls ? imapsPort_ : FreeLoopbackPort())
             .arg(options_.tls ? QStringLiteral("yes") : QStringLiteral("no"));
     QFile file(path(QStringLiteral("dovecot.conf")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write((config + extra).toUtf8()) < 0) {
         *error = QStringLiteral("cannot write the configuration: %1").arg(file.errorString());
         return false;
     }
@@ -214,6 +232,7 @@ bool DovecotServer::start(QString* error, Options options) {
         !QDir().mkpath(home + QStringLiteral("/Maildir/cur")) ||
         !QDir().mkpath(home + QStringLiteral("/Maildir/new")) ||
         !QDir().mkpath(home + QStringLiteral("/Maildir/tmp")) ||
+        (options.rawlog && !QDir().mkpath(rawlogFolder())) ||
         !QDir().mkpath(path(QStringLiteral("state"))) ||
         // The server's own users must reach the folder and the user's mail.
         !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -296,6 +315,14 @@ void DovecotServer::stop() {
     ::kill(-group, SIGKILL);
 }
 
+void DovecotServer::kill() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(-pid_t(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
+}
+
 bool DovecotServer::runDoveadm(const QStringList& args, QString* output,
                                const QByteArray& input) const {
     return RunTool(QStringLiteral("doveadm"),
@@ -323,6 +350,27 @@ QString DovecotServer::fetch(const QString& mailbox, const QString& fields) cons
         return QStringLiteral("<error: %1>").arg(output);
     }
     return output;
+}
+
+bool DovecotServer::addFlag(const QString& mailbox, quint32 uid, const QString& flag,
+                            QString* error) {
+    return runDoveadm(
+        {QStringLiteral("flags"), QStringLiteral("add"), QStringLiteral("-u"), user(), flag,
+         QStringLiteral("mailbox"), mailbox, QStringLiteral("uid"), QString::number(uid)},
+        error);
+}
+
+QString DovecotServer::clientCommands() const {
+    QDir folder(rawlogFolder());
+    QString commands;
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name)) {
+        QFile log(folder.filePath(name));
+        if (log.open(QIODevice::ReadOnly)) {
+            commands += QString::fromUtf8(log.readAll());
+        }
+    }
+    return commands;
 }
 
 bool DovecotServer::changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error) {

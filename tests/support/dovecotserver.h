@@ -20,9 +20,13 @@ public:
         bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
         /// The SASL mechanisms that take a bearer token ("oauthbearer", "xoauth2"), each token
         /// checked by the server; none: passwords alone.
-        QStringList tokenMechanisms = {};
+        QStringList tokenMechanisms{};
         bool passwords = true;  // false: no password at all, so that the server says LOGINDISABLED
-        bool initialResponse = true;  // false: no SASL-IR, so a login waits for the server's "+"
+        // Capabilities the server leaves out of what it offers ("MOVE", "UIDPLUS"), as an older
+        // or a smaller server would; it still takes their commands.
+        QStringList withheld{};
+        // Keeps every session's commands for clientCommands().
+        bool rawlog = false;
     };
 
     DovecotServer();
@@ -34,6 +38,9 @@ public:
     bool start(QString* error, Options options);
     bool start(QString* error) { return start(error, {}); }
     void stop();
+    /// Ends the server and every session at once, as a crash or a power cut would: SIGKILL to
+    /// all its processes, with no BYE to a client.
+    void kill();
     /// Starts the server again with the same folder, ports and mail.
     bool restart(QString* error);
 
@@ -62,6 +69,12 @@ public:
     /// doveadm's fetch of `fields` (e.g. "uid flags") of every message of `mailbox`, one line
     /// per message, or "<error: ...>".
     QString fetch(const QString& mailbox, const QString& fields) const;
+    /// Adds `flag` (e.g. "\\Deleted") to the message `uid` of `mailbox`, as the user's own mail
+    /// program would.
+    bool addFlag(const QString& mailbox, quint32 uid, const QString& flag, QString* error);
+    /// Every command that clients sent after their login, in the order of the sessions, with the
+    /// rawlog option.
+    QString clientCommands() const;
     /// Gives `mailbox` a new UIDVALIDITY, as a server that rebuilt it would.
     bool changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error);
     QString logTail() const;
@@ -71,6 +84,9 @@ private:
     bool writeTokenCheck(QString* error);
     bool runDoveadm(const QStringList& args, QString* output, const QByteArray& input = {}) const;
     QString path(const QString& name) const { return dir_.filePath(name); }
+    QString rawlogFolder() const {
+        return path(QStringLiteral("home/")) + user() + QStringLiteral("/rawlog");
+    }
 
     QTemporaryDir dir_;
     Options options_;
