@@ -225,7 +225,7 @@ Mailboxes MakeMailboxes(const QTemporaryDir& scratch, int messages) {
         // The server reads a mailbox it has not seen once, before any timing.
         Mail::ImapChoices look;
         look.address = *Mail::ImapAddress::Parse(server->uri(QStringLiteral("INBOX")), &error);
-        look.password = DovecotServer::password();
+        look.secret.text = DovecotServer::password();
         look.caFile = server->caFile();
         look.readOnly = true;
         if (Mail::ImapSource(look).size() != messages) {

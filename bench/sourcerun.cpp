@@ -46,7 +46,7 @@ SourceRunResult TimeSourceRun(const SourceToRun& source, const QString& programF
             Mail::ImapAddress::Parse(source.location, &result.failure);
         if (address) {
             choices.address = *address;
-            choices.password = source.password;
+            choices.secret.text = source.password;
             choices.caFile = source.caFile;
             choices.recordPath = programFolder + QStringLiteral("/postsw-mailboxes.ini");
             auto imap = std::make_unique<Mail::ImapSource>(std::move(choices));

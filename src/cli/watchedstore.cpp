@@ -87,9 +87,9 @@ QStringList WatchedStore::post(Posting::NoticeSource& source) {
 }
 
 Posting::RunSummary WatchedStore::total() {
-    if (const Customer::StoreResult<qint64> count = store_->rowCount()) {
-        total_.countAfter = *count;
-    }
+    // A count that fails now is told as a post tells it: the last batch's count is no total of
+    // the table as the watch ends.
+    total_.countAfter = store_->rowCount();
     return total_;
 }
 

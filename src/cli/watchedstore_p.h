@@ -26,7 +26,8 @@ public:
     /// failed because the database did not answer are kept out of the log and the counts: their
     /// file names come back, to be posted once it answers.
     QStringList post(Posting::NoticeSource& source);
-    /// Everything posted since the watch began, with the rows in the table now.
+    /// Everything posted since the watch began, with the rows in the table now, or why they
+    /// could not be counted.
     Posting::RunSummary total();
 
 private:

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "mail/imaptoken_p.h"
 #include "mail/mailboxname.h"
 
 namespace Mail {
@@ -107,6 +108,7 @@ struct ImapSession::Private {
     QSslSocket socket;
     mailimap* imap = nullptr;
     QString host;
+    int port = 0;
     char delimiter = '/';  // the server's between a mailbox and the one it is in
 
     // A name as the user writes it, "Sales/2026", as this server spells it on the wire.
@@ -138,7 +140,7 @@ struct ImapSession::Private {
     }
 
     // Why the last command failed: libetpan's code and, where the server answered, its words.
-    QString failure(const QString& what, int code) const {
+    QString reason(int code) const {
         QString reason;
         if (code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_CONNECTION_REFUSED) {
             reason = socket.errorString();
@@ -153,7 +155,29 @@ struct ImapSession::Private {
                 reason = QStringLiteral("the server refused it");
             }
         }
-        return QStringLiteral("%1 on %2 failed: %3").arg(what, host, reason);
+        return reason;
+    }
+
+    QString failure(const QString& what, int code) const {
+        return QStringLiteral("%1 on %2 failed: %3").arg(what, host, reason(code));
+    }
+
+    bool logIn(const QString& user, const MailSecret& secret, QString* error);
+
+    // The token's login, and why the server refused it.
+    bool loginWithToken(TokenMechanism mechanism, const QByteArray& user, const QByteArray& token,
+                        QString* why) {
+        QString status;
+        const int code = AuthenticateWithToken(
+            imap, mechanism, TokenResponse(mechanism, user, host, port, token), &status);
+        if (code == MAILIMAP_NO_ERROR) {
+            return true;
+        }
+        *why = reason(code);
+        if (!status.isEmpty()) {
+            *why += QStringLiteral(" (status %1)").arg(status);
+        }
+        return false;
     }
 
     bool check(int code, const QString& what, QString* error) const {
@@ -188,6 +212,7 @@ ImapSession::~ImapSession() = default;
 
 bool ImapSession::connect(const ImapAddress& address, const QString& caFile, QString* error) {
     d_->host = address.host;
+    d_->port = address.port;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!caFile.isEmpty()) {
@@ -248,17 +273,54 @@ bool ImapSession::connect(const ImapAddress& address, const QString& caFile, QSt
            (mailimap_capability_data_free(capabilities), true);
 }
 
-bool ImapSession::login(const QString& user, const QString& password, QString* error) {
+bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, QString* error) {
     const QByteArray name = user.toUtf8();
-    const QByteArray secret = password.toUtf8();
-    int code = 0;
-    if (mailimap_has_extension(d_->imap, const_cast<char*>("LOGINDISABLED")) &&
-        mailimap_has_authentication(d_->imap, const_cast<char*>("XOAUTH2"))) {
-        code = mailimap_oauth2_authenticate(d_->imap, name.constData(), secret.constData());
-    } else {
-        code = mailimap_login(d_->imap, name.constData(), secret.constData());
+    const QByteArray text = secret.text.toUtf8();
+    const QString what = QStringLiteral("the login as %1").arg(user);
+    const TokenMechanism offered = OfferedTokenMechanism(imap);
+    const TokenMechanism mechanism = secret.mayBeBearerToken ? offered : TokenMechanism::None;
+    const QString asToken = QStringLiteral("an OAuth 2 bearer token (%1)").arg(NameOf(mechanism));
+    QString why;
+    if (mailimap_has_extension(imap, const_cast<char*>("LOGINDISABLED"))) {
+        if (mechanism == TokenMechanism::None) {
+            why = QStringLiteral("the server takes no password (LOGINDISABLED)");
+            if (offered != TokenMechanism::None) {
+                why += QStringLiteral(
+                    "; it takes an OAuth 2 bearer token, which only mail_password_command "
+                    "gives");
+            }
+            *error = QStringLiteral("%1 on %2 failed: %3").arg(what, host, why);
+            return false;
+        }
+        if (loginWithToken(mechanism, name, text, &why)) {
+            return true;
+        }
+        *error = QStringLiteral("%1 on %2 with %3 failed: %4").arg(what, host, asToken, why);
+        return false;
     }
-    return d_->check(code, QStringLiteral("the login as %1").arg(user), error);
+    const int code = mailimap_login(imap, name.constData(), text.constData());
+    if (code != MAILIMAP_ERROR_LOGIN || mechanism == TokenMechanism::None ||
+        socket.state() != QAbstractSocket::ConnectedState) {
+        return check(code, what, error);
+    }
+    const QString refused = reason(code);
+    if (loginWithToken(mechanism, name, text, &why)) {
+        return true;
+    }
+    *error = QStringLiteral("%1 on %2 failed: %3; with the same line as %4: %5")
+                 .arg(what, host, refused, asToken, why);
+    return false;
+}
+
+bool ImapSession::login(const QString& user, const MailSecret& secret, QString* error) {
+    if (d_->logIn(user, secret, error)) {
+        return true;
+    }
+    // A server's words may repeat what it was sent.
+    if (!secret.text.isEmpty()) {
+        error->replace(secret.text, QStringLiteral("***"));
+    }
+    return false;
 }
 
 bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, QString* error) {
@@ -381,9 +443,21 @@ bool ImapSession::addFlag(const std::vector<quint32>& uids, const QString& flag,
     return d_->check(code, QStringLiteral("UID STORE %1").arg(flag), error);
 }
 
+bool ImapSession::canMove() const {
+    return mailimap_has_extension(d_->imap, const_cast<char*>("MOVE")) ||
+           mailimap_has_extension(d_->imap, const_cast<char*>("UIDPLUS"));
+}
+
 bool ImapSession::move(const std::vector<quint32>& uids, const QString& mailbox, QString* error) {
     if (uids.empty()) {
         return true;
+    }
+    if (!canMove()) {
+        *error = QStringLiteral(
+                     "moving to %1 on %2 failed: the server offers neither MOVE nor "
+                     "UIDPLUS")
+                     .arg(mailbox, d_->host);
+        return false;
     }
     const QByteArray target = d_->onTheWire(mailbox);
     mailimap_set* set = SetOf(uids);

@@ -98,8 +98,16 @@ ImapSource::ImapSource(ImapChoices choices)
     worker_->runAndWait([this](ImapSession& session) {
         ImapSession::Mailbox mailbox;
         if (!session.connect(choices_.address, choices_.caFile, &failure_) ||
-            !session.login(choices_.address.user, choices_.password, &failure_) ||
+            !session.login(choices_.address.user, choices_.secret, &failure_) ||
             !session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
+            return;
+        }
+        if (!choices_.moveTo.isEmpty() && !session.canMove()) {
+            failure_ = QStringLiteral(
+                           "%1 offers neither MOVE nor UIDPLUS, so --move-to could only take "
+                           "the messages out of %2 by expunging every deleted message there, "
+                           "the user's own too; post without --move-to")
+                           .arg(choices_.address.host, choices_.address.mailbox);
             return;
         }
         worker_->connected = true;

@@ -11,6 +11,7 @@
 
 #include "support/cliprogram.h"
 #include "support/pgtestserver.h"
+#include "support/unreadablerow.h"
 #include "support/watchrun.h"
 
 using TestSupport::CliProgram;
@@ -332,6 +333,62 @@ private slots:
         QVERIFY(watch.waitForOut(Parsed(third) + Summary(1, 3)));
         QVERIFY(watch.stop(SIGTERM));
         QVERIFY(!watch.out().contains("ERROR"));
+    }
+
+    // The count at the watch's end fails for its role (a row security policy that refuses to
+    // read a row put in meanwhile): the last summary shows 0 for it, as post does, not the count
+    // of the batch before, and stderr says why once.
+    void aFinalTotalThatCannotBeReadIsNotTheLastOneKnown_data() {
+        QTest::addColumn<bool>("json");
+        QTest::addColumn<QString>("lastTotal");
+        QTest::addColumn<QString>("finalTotal");
+        QTest::newRow("text") << false << Summary(1, 1) << Summary(1, 0);
+        QTest::newRow("json") << true << QStringLiteral("\"new\":1,\"total\":1}}\n")
+                              << QStringLiteral("\"new\":1,\"total\":null}}\n");
+    }
+    void aFinalTotalThatCannotBeReadIsNotTheLastOneKnown() {
+        QFETCH(bool, json);
+        QFETCH(QString, lastTotal);
+        QFETCH(QString, finalTotal);
+        TestSupport::PgTestServer server;
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        QString error;
+        const QString uri = ServeCustomers(server, cli, "uncounted", &error);
+        QVERIFY2(!uri.isEmpty(), qPrintable(error));
+        const QString role = QStringLiteral("watcher");
+        const QString password = QStringLiteral("watch-pw");
+        QVERIFY2(server.createRole(role, password, &error), qPrintable(error));
+        QVERIFY2(TestSupport::LetPostButReadByCondition(server, "uncounted", role,
+                                                        "refuse_reading()", &error),
+                 qPrintable(error));
+        ProgramFolder notices;
+        QStringList args{"--database", server.tcpUri("uncounted", role, password), "--settle",
+                         "200", notices.path()};
+        if (json) {
+            args.prepend("--json");
+        }
+        WatchRun watch;
+        QVERIFY(watch.start(cli, args));
+        WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
+        QVERIFY(watch.waitForOut(lastTotal));
+        QVERIFY2(server.execute("uncounted",
+                                QStringLiteral("INSERT INTO \"Customer\" "
+                                               "(\"Registration_ID\") VALUES ('%1')")
+                                    .arg(TestSupport::kUnreadableId),
+                                &error),
+                 qPrintable(error));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.exitCode(), 143);
+        QVERIFY2(watch.out().endsWith(finalTotal), qPrintable(watch.out()));
+        QCOMPARE(watch.out().count(lastTotal), 1);
+        const QString uncounted = QStringLiteral(
+            "postsw-cli: the total customers could not be counted: database error: this role "
+            "may not read every customer (SQLSTATE 42501)\n");
+        QCOMPARE(watch.err().count(uncounted), 1);
+        QVERIFY2(watch.err().endsWith("1 files: 1 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
+                 qPrintable(watch.err()));
+        QCOMPARE(server.query("uncounted", "SELECT count(*) FROM \"Customer\""), "2");
     }
 #endif
 

@@ -1,7 +1,7 @@
 // postsw-cli post over mailboxes: an IMAP mailbox on a real Dovecot, a Maildir and an mbox, each
 // message's row equal to the row of the same notice posted from a file, the keywords that make
-// a second run fetch nothing, the password in no output, and the mailbox left as it was where
-// no option asks otherwise.
+// a second run fetch nothing, the password and an OAuth 2 bearer token in no output, and the
+// mailbox left as it was where no option asks otherwise.
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -91,6 +91,9 @@ class TestMailPost : public QObject {
 
     QTemporaryDir home_;
     DovecotServer server_;
+    // Passwords and tokens by OAUTHBEARER or XOAUTH2; tokens alone, by XOAUTH2 (LOGINDISABLED).
+    DovecotServer mixed_;
+    DovecotServer tokensOnly_;
     QString netrc_;
 
     bool deliverAll(const QString& mailbox) {
@@ -118,6 +121,12 @@ private slots:
         KeepApartFromTheUser(home_);
         QString error;
         QVERIFY2(server_.start(&error), qPrintable(error));
+        QVERIFY2(mixed_.start(&error, {.tokenMechanisms = {QStringLiteral("oauthbearer"),
+                                                           QStringLiteral("xoauth2")}}),
+                 qPrintable(error));
+        QVERIFY2(tokensOnly_.start(
+                     &error, {.tokenMechanisms = {QStringLiteral("xoauth2")}, .passwords = false}),
+                 qPrintable(error));
         netrc_ = WriteFile(
             home_.path(), QStringLiteral("netrc"),
             "machine 127.0.0.1 login ann password " + DovecotServer::password().toUtf8() + "\n");
@@ -204,6 +213,69 @@ private slots:
         QVERIFY(!server_.fetch(mailbox, QStringLiteral("flags")).contains(u"$PostSW"));
     }
 
+    // The line of mail_password_command as a bearer token: after LOGIN refused it, or alone.
+    void postsWithABearerToken_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("forged");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("by OAUTHBEARER once LOGIN refused it")
+            << "mixed" << false << 0
+            << "1 messages: 1 saved, 0 duplicate, 0 failed, 0 not a notice\n";
+        QTest::newRow("by XOAUTH2 alone") << "tokensOnly" << false << 0
+                                          << "1 messages: 1 saved, 0 duplicate, 0 failed, 0 not "
+                                             "a notice\n";
+        QTest::newRow("refused by OAUTHBEARER")
+            << "mixed" << true << 2
+            << "with the same line as an OAuth 2 bearer token (OAUTHBEARER): Authentication "
+               "failed. (status invalid_token)\n";
+        QTest::newRow("refused by XOAUTH2")
+            << "tokensOnly" << true << 2
+            << "the login as ann on 127.0.0.1 with an OAuth 2 bearer token (XOAUTH2) failed: "
+               "Authentication failed. (status 401)\n";
+    }
+    void postsWithABearerToken() {
+        QFETCH(QString, server);
+        QFETCH(bool, forged);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        DovecotServer& dovecot = server == u"mixed" ? mixed_ : tokensOnly_;
+        QString error;
+        const QString mailbox = QStringLiteral("Token-%1").arg(forged ? "forged" : "good");
+        QVERIFY2(dovecot.createMailbox(mailbox, &error) &&
+                     dovecot.deliver(mailbox, Messages().front(), &error),
+                 qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir elsewhere;
+        const QByteArray token = dovecot.bearerToken(forged);
+        const QString kept = WriteFile(elsewhere.path(), QStringLiteral("token"), token + "\n");
+        WriteFile(cli.folder().path(), QStringLiteral("postsw.ini"),
+                  "mail_password_command = \"cat '" + kept.toUtf8() + "'\"\n");
+        qputenv("NETRC", elsewhere.filePath(QStringLiteral("none")).toUtf8());
+        const auto post = [&](const QStringList& options) {
+            return cli.run(
+                QStringList{QStringLiteral("--database"), cli.folder().databasePath(),
+                            QStringLiteral("post")} +
+                options +
+                QStringList{QStringLiteral("--ca-file"), dovecot.caFile(), dovecot.uri(mailbox)});
+        };
+        const CliResult first = post({});
+        QCOMPARE(first.exitCode, exitCode);
+        QVERIFY2(first.err.endsWith(said), qPrintable(first.err));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store).size(), size_t(forged ? 0 : 1));
+        const CliResult again = post({QStringLiteral("--json")});
+        QCOMPARE(again.exitCode, exitCode);
+        for (const CliResult& run : {first, again}) {
+            for (const QString& output : {run.out, run.err}) {
+                QVERIFY2(!output.contains(QString::fromLatin1(token)), qPrintable(output));
+                QVERIFY(!output.contains(QString::fromLatin1(token.split('.').last())));
+            }
+        }
+        qputenv("NETRC", netrc_.toUtf8());
+    }
+
     // A keyring daemon of the test's own, on a session bus of its own, with a home of its own.
     void keepsThePasswordInTheKeyring() {
         QString error;
@@ -240,7 +312,7 @@ private slots:
     void keepsARecordWhereTheServerKeepsNoKeywords() {
         DovecotServer strict;
         QString error;
-        QVERIFY2(strict.start(&error, {true, false}), qPrintable(error));
+        QVERIFY2(strict.start(&error, {.keywords = false}), qPrintable(error));
         QVERIFY2(strict.deliver(QStringLiteral("INBOX"), Messages().front(), &error),
                  qPrintable(error));
         CliProgram cli;
@@ -264,6 +336,97 @@ private slots:
                  QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
         QVERIFY(
             !strict.fetch(QStringLiteral("INBOX"), QStringLiteral("flags")).contains(u"$PostSW"));
+    }
+
+    // Only the messages whose notice is in the table leave the mailbox, however the server
+    // moves them: a message the user deleted earlier, one that failed and one without a notice
+    // stay where and as they were.
+    void movesJustWhatIsInTheTable_data() {
+        QTest::addColumn<QStringList>("withheld");
+        QTest::addColumn<QString>("moving");
+        QTest::newRow("MOVE") << QStringList{} << QStringLiteral(" UID MOVE 2:3 Posted");
+        QTest::newRow("COPY, \\Deleted and UID EXPUNGE")
+            << QStringList{QStringLiteral("MOVE")} << QStringLiteral(" UID EXPUNGE 2:3");
+    }
+    void movesJustWhatIsInTheTable() {
+        QFETCH(QStringList, withheld);
+        QFETCH(QString, moving);
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error, {.withheld = withheld, .rawlog = true}), qPrintable(error));
+        const QByteArrayList messages = Messages();
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QStringList args = {QStringLiteral("--database"),
+                            cli.folder().databasePath(),
+                            QStringLiteral("post"),
+                            QStringLiteral("--ca-file"),
+                            server.caFile(),
+                            server.uri(QStringLiteral("INBOX"))};
+        // Posted before, then deleted by the user, who has not expunged it yet.
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[0], &error), qPrintable(error));
+        QCOMPARE(cli.run(args).exitCode, 0);
+        QVERIFY2(server.addFlag(QStringLiteral("INBOX"), 1, QStringLiteral("\\Deleted"), &error),
+                 qPrintable(error));
+        // A new notice, the first one again, HTML alone and a message without a notice.
+        for (const qsizetype i : {1, 0, 6, 7}) {
+            QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[i], &error),
+                     qPrintable(error));
+        }
+        args.insert(3, QStringLiteral("--move-to"));
+        args.insert(4, QStringLiteral("Posted"));
+        const CliResult run = cli.run(args);
+        QVERIFY2(run.exitCode == 1, qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(u"4 messages: 1 saved, 1 duplicate, 1 failed, 1 not a notice\n"),
+                 qPrintable(run.err));
+
+        const QString moved = server.fetch(QStringLiteral("Posted"), QStringLiteral("flags body"));
+        QVERIFY2(moved.contains(u"R-2") && moved.contains(u"R-1"), qPrintable(moved));
+        QCOMPARE(moved.count(u"$PostSWPosted"), 2);
+        QVERIFY(!moved.contains(u"\\Deleted"));
+        QCOMPARE(
+            server.fetch(QStringLiteral("INBOX"), QStringLiteral("uid flags"))
+                .split(u'\n')
+                .replaceInStrings(QRegularExpression(QStringLiteral("\\s+")), QStringLiteral(" ")),
+            (QStringList{QStringLiteral("uid=1 flags=\\Deleted $PostSWPosted"),
+                         QStringLiteral("uid=4 flags=$PostSWFailed"),
+                         QStringLiteral("uid=5 flags=$PostSWNoNotice")}));
+        // The way the client took, and never an EXPUNGE of the whole mailbox.
+        const QString commands = server.clientCommands();
+        QVERIFY2(commands.contains(moving), qPrintable(commands));
+        QCOMPARE(commands.contains(u"MOVE"), withheld.isEmpty());
+        QVERIFY2(!commands.contains(QRegularExpression(QStringLiteral("^\\S+ \\S+ EXPUNGE\\s*$"),
+                                                       QRegularExpression::MultilineOption)),
+                 qPrintable(commands));
+    }
+
+    // Without MOVE and UIDPLUS only an EXPUNGE of the whole mailbox would take the messages
+    // out, the user's own deleted ones with them: the run is refused before it posts.
+    void refusesToMoveWithoutMoveOrUidplus() {
+        DovecotServer server;
+        QString error;
+        QVERIFY2(
+            server.start(&error, {.withheld = {QStringLiteral("MOVE"), QStringLiteral("UIDPLUS")},
+                                  .rawlog = true}),
+            qPrintable(error));
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Messages().front(), &error),
+                 qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const CliResult run = cli.run({QStringLiteral("--database"), cli.folder().databasePath(),
+                                       QStringLiteral("post"), QStringLiteral("--move-to"),
+                                       QStringLiteral("Posted"), QStringLiteral("--ca-file"),
+                                       server.caFile(), server.uri(QStringLiteral("INBOX"))});
+        QCOMPARE(run.exitCode, 2);
+        QVERIFY2(run.err.contains(u"127.0.0.1 offers neither MOVE nor UIDPLUS"),
+                 qPrintable(run.err));
+        QCOMPARE(run.out, QString());
+        QVERIFY(
+            !server.fetch(QStringLiteral("INBOX"), QStringLiteral("flags")).contains(u"$PostSW"));
+        const QString commands = server.clientCommands();
+        QVERIFY2(!commands.contains(u"COPY") && !commands.contains(u"EXPUNGE") &&
+                     !commands.contains(u"FETCH"),
+                 qPrintable(commands));
     }
 
     void refusesAServerItCannotTrust() {

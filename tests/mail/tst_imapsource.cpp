@@ -84,7 +84,7 @@ class TestImapSource : public QObject {
             QString error;
             Mail::ImapChoices chosen;
             chosen.address = *Mail::ImapAddress::Parse(server.uri(QStringLiteral("INBOX")), &error);
-            chosen.password = DovecotServer::password();
+            chosen.secret.text = DovecotServer::password();
             chosen.caFile = server.caFile();
             chosen.recordPath = record.filePath(QStringLiteral("handled.ini"));
             return chosen;
@@ -103,7 +103,7 @@ private slots:
         QFETCH(bool, keywords);
         QFETCH(DovecotServer::Storage, storage);
         Mailbox mailbox;
-        QVERIFY(mailbox.start({true, keywords, storage}, 3));
+        QVERIFY(mailbox.start({.keywords = keywords, .storage = storage}, 3));
         {
             ImapSource source(mailbox.choices());
             QCOMPARE(source.failure(), QString());
@@ -135,7 +135,7 @@ private slots:
 
     void aNewUidValidityReadsEverythingAgain() {
         Mailbox mailbox;
-        QVERIFY(mailbox.start({true, false}, 2));
+        QVERIFY(mailbox.start({.keywords = false}, 2));
         {
             ImapSource source(mailbox.choices());
             Run(source, [](qsizetype) { return Outcome::Saved; });

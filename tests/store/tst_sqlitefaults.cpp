@@ -12,7 +12,6 @@
 #include <QTest>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <mutex>
@@ -20,6 +19,7 @@
 
 #include "posting/postingrun.h"
 #include "support/cliprogram.h"
+#include "support/ordinaryuser.h"
 #include "support/recordinglog.h"
 #include "support/smallfilesystem.h"
 
@@ -297,20 +297,39 @@ private slots:
         QVERIFY(IsOpen(*cli.folder().openStore()));
     }
 
+    // A database file that the user may only read, in a folder of theirs where the engine could
+    // make its side files: a run fails every notice and writes nothing. File permissions do not
+    // bind root, so root's run is an ordinary user's.
     void readOnlyDatabaseFailsEveryNotice() {
-        if (geteuid() == 0) {
-            QSKIP("file permissions do not bind root");
-        }
+        CliProgram cli;
+        QVERIFY(cli.isReady());
+        const OrdinaryUser user;
+        QVERIFY(user.isReady());
         ProgramFolder program;
         QVERIFY(program.makeDatabase());
-        QFile::setPermissions(program.databasePath(), QFileDevice::ReadOwner);
+        const QString database = program.databasePath();
+        QVERIFY(QFile::setPermissions(database, QFileDevice::ReadOwner));
+        QVERIFY(user.give(program.path()));
         ProgramFolder notices;
         WriteNotices(notices.path(), 2);
-        auto store = program.openStore();
-        RecordingLog log;
-        const RunSummary summary = PostFolder(notices.path(), *store, program.path(), log);
-        QCOMPARE(summary.failures, 2);
-        QCOMPARE(summary.newCustomers(), 0);
+        QVERIFY(OrdinaryUser::MayReach(cli.executable()) && OrdinaryUser::MayReach(database));
+        for (const QString& notice : {QStringLiteral("n00000.plx"), QStringLiteral("n00001.plx")}) {
+            QVERIFY(OrdinaryUser::MayReach(notices.path() + u'/' + notice));
+        }
+
+        const CliResult posted =
+            user.run(cli.executable(), {"--database", database, "post", notices.path()});
+        QCOMPARE(posted.exitCode, 1);
+        QCOMPARE(posted.out.count(QStringLiteral("< < < ERROR PARSING ")), 2);
+        QVERIFY2(
+            posted.out.endsWith(QStringLiteral("Processed 0 new customers : 0 total customers\n")),
+            qPrintable(posted.out));
+        QVERIFY2(posted.err.contains(QStringLiteral("the database %1 is read-only").arg(database)),
+                 qPrintable(posted.err));
+        QVERIFY2(posted.err.endsWith(
+                     QStringLiteral("2 files: 0 saved, 0 duplicate, 2 failed, 0 not a notice\n")),
+                 qPrintable(posted.err));
+        QCOMPARE(Count(database), 0);
     }
 };
 

@@ -1,8 +1,13 @@
 #include "support/dovecotserver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -16,6 +21,14 @@ namespace TestSupport {
 namespace {
 
 const int kPortTries = 5;
+
+// What Dovecot 2.3 offers after the login; the withheld options take from it.
+const char kCapabilities[] =
+    "IMAP4rev1 SASL-IR LOGIN-REFERRALS ID ENABLE IDLE SORT SORT=DISPLAY THREAD=REFERENCES "
+    "THREAD=REFS THREAD=ORDEREDSUBJECT MULTIAPPEND URL-PARTIAL CATENATE UNSELECT CHILDREN "
+    "NAMESPACE UIDPLUS LIST-EXTENDED I18NLEVEL=1 CONDSTORE QRESYNC ESEARCH ESORT SEARCHRES "
+    "WITHIN CONTEXT=SEARCH LIST-STATUS BINARY MOVE SNIPPET=FUZZY PREVIEW=FUZZY PREVIEW "
+    "STATUS=SIZE SAVEDATE LITERAL+ NOTIFY";
 
 // Dovecot runs no login or mail process as root. Run as root (as CI is), its own users take
 // those jobs and the mail belongs to nobody; otherwise everything runs as this user.
@@ -63,6 +76,10 @@ bool MakeMaildir(const QString& folder) {
            QDir().mkpath(folder + QStringLiteral("/tmp"));
 }
 
+QByteArray Base64Url(const QByteArray& bytes) {
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
 bool Answers(int port) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
@@ -106,25 +123,56 @@ bool DovecotServer::writeConfig(QString* error) const {
             return false;
         }
     }
+    // Tokens go to the oauth2 passdb alone, and passwords to the passwd-file alone, so that a
+    // token sent as a password is refused as a real server refuses it; "none" is the lookup of
+    // a user without a login (doveadm's).
+    QStringList mechanisms = options_.tokenMechanisms;
+    if (options_.passwords) {
+        mechanisms << QStringLiteral("plain") << QStringLiteral("login");
+    }
+    // A refused login is answered at once (no failure delay, and no penalty from anvil below),
+    // however many came before from the tests' address.
+    QString auth = QStringLiteral(
+                       "auth_mechanisms = %1\nauth_failure_delay = 0\n"
+                       "passdb {\n  driver = passwd-file\n  mechanisms = none plain login\n"
+                       "  args = scheme=PLAIN username_format=%u %2\n}\n")
+                       .arg(mechanisms.join(u' '), path(QStringLiteral("passwd")));
+    if (!options_.tokenMechanisms.isEmpty()) {
+        auth += QStringLiteral("passdb {\n  driver = oauth2\n  mechanisms = %1\n  args = %2\n}\n")
+                    .arg(options_.tokenMechanisms.join(u' '), path(QStringLiteral("oauth2.conf")));
+    }
+    QString extra;
+    if (!options_.withheld.isEmpty()) {
+        // The login process offers the same, so that no client sees them before the login
+        // either.
+        QStringList offered = QString::fromLatin1(kCapabilities).split(u' ');
+        for (const QString& capability : options_.withheld) {
+            offered.removeAll(capability);
+        }
+        extra += QStringLiteral("imap_capability = %1\n").arg(offered.join(u' '));
+    }
+    if (options_.rawlog) {
+        extra += QStringLiteral("protocol imap {\n  rawlog_dir = %1\n}\n").arg(rawlogFolder());
+    }
     const QString config =
         QStringLiteral(
             "base_dir = %1\nstate_dir = %2\nlog_path = %3\nprotocols = imap\n"
-            "listen = 127.0.0.1\n%4auth_mechanisms = plain login\n"
+            "listen = 127.0.0.1\n%4%9"
             "disable_plaintext_auth = %5\ndefault_internal_user = %6\n"
             "default_internal_group = %6\ndefault_login_user = %7\n"
-            "mail_location = %10\n%8"
-            "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %9\n}\n")
+            "mail_location = %10\n%8")
             .arg(path(QStringLiteral("run")), path(QStringLiteral("state")),
                  path(QStringLiteral("dovecot.log")), tls,
                  options_.tls ? QStringLiteral("yes") : QStringLiteral("no"), accounts.internalUser,
-                 accounts.loginUser, acl, path(QStringLiteral("passwd")),
+                 accounts.loginUser, acl, auth,
                  options_.storage == Storage::Maildir ? QStringLiteral("maildir:~/Maildir")
                                                       : QStringLiteral("mdbox:~/mdbox")) +
         QStringLiteral(
             "userdb {\n  driver = static\n  args = uid=%1 gid=%2 home=%3/%u\n}\n"
             "service imap-login {\n  chroot =\n  inet_listener imap {\n    port = %4\n  }\n"
             "  inet_listener imaps {\n    port = %5\n    ssl = %6\n  }\n}\n"
-            "service anvil {\n  chroot =\n}\n")
+            "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  "
+            "}\n}\n")
             .arg(accounts.mailUid)
             .arg(accounts.mailGid)
             .arg(path(QStringLiteral("home")))
@@ -132,8 +180,42 @@ bool DovecotServer::writeConfig(QString* error) const {
             .arg(options_.tls ? imapsPort_ : FreeLoopbackPort())
             .arg(options_.tls ? QStringLiteral("yes") : QStringLiteral("no"));
     QFile file(path(QStringLiteral("dovecot.conf")));
-    if (!file.open(QIODevice::WriteOnly) || file.write(config.toUtf8()) < 0) {
+    if (!file.open(QIODevice::WriteOnly) || file.write((config + extra).toUtf8()) < 0) {
         *error = QStringLiteral("cannot write the configuration: %1").arg(file.errorString());
+        return false;
+    }
+    return true;
+}
+
+QByteArray DovecotServer::bearerToken(bool forged) const {
+    const QByteArray header = Base64Url(R"({"typ":"JWT","alg":"HS256"})");
+    const QByteArray claims =
+        Base64Url(QJsonDocument(QJsonObject{{QStringLiteral("sub"), user()},
+                                            {QStringLiteral("exp"),
+                                             QDateTime::currentSecsSinceEpoch() + 3600}})
+                      .toJson(QJsonDocument::Compact));
+    const QByteArray key = forged ? QByteArray(tokenKey_.size(), 'x') : tokenKey_;
+    const QByteArray signature =
+        QMessageAuthenticationCode::hash(header + '.' + claims, key, QCryptographicHash::Sha256);
+    return header + '.' + claims + '.' + Base64Url(signature);
+}
+
+// The oauth2 passdb checks each token itself against the key in its dictionary, at
+// shared/<azp>/<alg>/<kid> with "default" for an azp and a kid the token does not name.
+bool DovecotServer::writeTokenCheck(QString* error) {
+    tokenKey_.resize(32);
+    QRandomGenerator::system()->generate(tokenKey_.begin(), tokenKey_.end());
+    const QString keys = path(QStringLiteral("oauth2-keys/"));
+    QFile key(keys + QStringLiteral("default/HS256/default"));
+    QFile settings(path(QStringLiteral("oauth2.conf")));
+    if (!QDir().mkpath(keys + QStringLiteral("default/HS256")) || !key.open(QIODevice::WriteOnly) ||
+        key.write(tokenKey_.toBase64()) < 0 || !settings.open(QIODevice::WriteOnly) ||
+        settings.write(QStringLiteral("introspection_mode = local\n"
+                                      "local_validation_key_dict = fs:posix:prefix=%1\n"
+                                      "username_attribute = sub\nusername_format = %u\n")
+                           .arg(keys)
+                           .toUtf8()) < 0) {
+        *error = QStringLiteral("cannot write the token check's files");
         return false;
     }
     return true;
@@ -145,6 +227,9 @@ bool DovecotServer::start(QString* error, Options options) {
         *error = QStringLiteral("cannot make a temporary folder: %1").arg(dir_.errorString());
         return false;
     }
+    if (!options_.tokenMechanisms.isEmpty() && !writeTokenCheck(error)) {
+        return false;
+    }
     const Accounts accounts = AccountsToRunAs();
     QString output;
     QFile passwd(path(QStringLiteral("passwd")));
@@ -154,6 +239,7 @@ bool DovecotServer::start(QString* error, Options options) {
                          .toUtf8()) < 0 ||
         !(options.storage == Storage::Maildir ? MakeMaildir(home + QStringLiteral("/Maildir"))
                                               : QDir().mkpath(home)) ||
+        (options.rawlog && !QDir().mkpath(rawlogFolder())) ||
         !QDir().mkpath(path(QStringLiteral("state"))) ||
         // The server's own users must reach the folder and the user's mail.
         !QFile::setPermissions(dir_.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
@@ -236,6 +322,14 @@ void DovecotServer::stop() {
     ::kill(-group, SIGKILL);
 }
 
+void DovecotServer::kill() {
+    if (process_.state() == QProcess::NotRunning) {
+        return;
+    }
+    ::kill(-pid_t(process_.processId()), SIGKILL);
+    process_.waitForFinished(10000);
+}
+
 bool DovecotServer::runDoveadm(const QStringList& args, QString* output,
                                const QByteArray& input) const {
     return RunTool(QStringLiteral("doveadm"),
@@ -307,6 +401,27 @@ bool DovecotServer::removeFlags(const QString& mailbox, const QString& flags, QS
     return runDoveadm({QStringLiteral("flags"), QStringLiteral("remove"), QStringLiteral("-u"),
                        user(), flags, QStringLiteral("mailbox"), mailbox, QStringLiteral("all")},
                       error);
+}
+
+bool DovecotServer::addFlag(const QString& mailbox, quint32 uid, const QString& flag,
+                            QString* error) {
+    return runDoveadm(
+        {QStringLiteral("flags"), QStringLiteral("add"), QStringLiteral("-u"), user(), flag,
+         QStringLiteral("mailbox"), mailbox, QStringLiteral("uid"), QString::number(uid)},
+        error);
+}
+
+QString DovecotServer::clientCommands() const {
+    QDir folder(rawlogFolder());
+    QString commands;
+    for (const QString& name :
+         folder.entryList({QStringLiteral("*.in")}, QDir::Files, QDir::Name)) {
+        QFile log(folder.filePath(name));
+        if (log.open(QIODevice::ReadOnly)) {
+            commands += QString::fromUtf8(log.readAll());
+        }
+    }
+    return commands;
 }
 
 bool DovecotServer::changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error) {
