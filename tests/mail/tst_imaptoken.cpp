@@ -4,12 +4,14 @@
 #include <QTest>
 
 #include "mail/imapsession.h"
+#include "mail/imaptoken_p.h"
 #include "support/dovecotserver.h"
 
 using namespace TestSupport;
 using Mail::ImapAddress;
 using Mail::ImapSession;
 using Mail::MailSecret;
+using Mail::TokenMechanism;
 
 namespace {
 
@@ -46,6 +48,36 @@ class TestImapToken : public QObject {
     }
 
 private slots:
+    // The server reads the fields; the escapes of a name with "," or "=" are RFC 5801's.
+    void writesEachMechanismsResponse_data() {
+        QTest::addColumn<TokenMechanism>("mechanism");
+        QTest::addColumn<QByteArray>("user");
+        QTest::addColumn<QByteArray>("response");
+        QTest::newRow("OAUTHBEARER") << TokenMechanism::OAuthBearer << QByteArray("ann")
+                                     << QByteArray(
+                                            "n,a=ann,\x01host=mail.example\x01port=993"
+                                            "\x01"
+                                            "auth=Bearer t0k.en\x01\x01");
+        QTest::newRow("OAUTHBEARER, a name with , and =")
+            << TokenMechanism::OAuthBearer << QByteArray("a,b=c")
+            << QByteArray(
+                   "n,a=a=2Cb=3Dc,\x01host=mail.example\x01port=993"
+                   "\x01"
+                   "auth=Bearer t0k.en\x01\x01");
+        QTest::newRow("XOAUTH2") << TokenMechanism::XOAuth2 << QByteArray("a,b=c")
+                                 << QByteArray(
+                                        "user=a,b=c\x01"
+                                        "auth=Bearer t0k.en\x01\x01");
+    }
+    void writesEachMechanismsResponse() {
+        QFETCH(TokenMechanism, mechanism);
+        QFETCH(QByteArray, user);
+        QFETCH(QByteArray, response);
+        QCOMPARE(
+            Mail::TokenResponse(mechanism, user, QStringLiteral("mail.example"), 993, "t0k.en"),
+            response);
+    }
+
     void initTestCase() {
         QString error;
         QVERIFY2(mixed_.start(&error, {.tokenMechanisms = {QStringLiteral("oauthbearer"),
