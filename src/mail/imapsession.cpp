@@ -8,6 +8,7 @@
 
 #include <libetpan/libetpan.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -346,28 +347,39 @@ bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, Q
 
 bool ImapSession::searchWithout(const QStringList& keywords, std::vector<quint32>* uids,
                                 QString* error) {
-    mailimap_search_key* key = nullptr;
-    if (keywords.isEmpty()) {
-        key = mailimap_search_key_new_all();
-    } else {
-        key = mailimap_search_key_new_multiple_empty();
+    // A search answers with all its UIDs at once, which libetpan keeps as a list of two
+    // allocations each, some 64 bytes a message; asked of so many messages at a time, a run
+    // over a mailbox of any size holds no more than this many of them.
+    constexpr uint32_t kMessagesPerSearch = 20000;
+    const mailimap_selection_info* info = d_->imap->imap_selection_info;
+    const uint32_t exists = info ? info->sel_exists : 0;
+    uids->clear();
+    // By sequence number, which counts the messages without gaps; the last range is open, so
+    // that what arrived meanwhile is found too. An empty mailbox needs no search.
+    for (uint32_t from = 1; from <= exists; from += kMessagesPerSearch) {
+        const uint32_t to = from + kMessagesPerSearch > exists ? 0 : from + kMessagesPerSearch - 1;
+        mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
+        mailimap_search_key_multiple_add(
+            key, mailimap_search_key_new_set(mailimap_set_new_interval(from, to)));
         for (const QString& keyword : keywords) {
             mailimap_search_key_multiple_add(
                 key, mailimap_search_key_new_unkeyword(strdup(keyword.toUtf8().constData())));
         }
+        clist* result = nullptr;
+        const int code = mailimap_uid_search(d_->imap, nullptr, key, &result);
+        mailimap_search_key_free(key);
+        if (!d_->check(code, QStringLiteral("UID SEARCH"), error)) {
+            uids->clear();
+            return false;
+        }
+        for (clistiter* it = clist_begin(result); it; it = clist_next(it)) {
+            uids->push_back(*static_cast<const uint32_t*>(clist_content(it)));
+        }
+        mailimap_search_result_free(result);
     }
-    clist* result = nullptr;
-    const int code = mailimap_uid_search(d_->imap, nullptr, key, &result);
-    mailimap_search_key_free(key);
-    if (!d_->check(code, QStringLiteral("UID SEARCH"), error)) {
-        return false;
-    }
-    uids->clear();
-    for (clistiter* it = clist_begin(result); it; it = clist_next(it)) {
-        uids->push_back(*static_cast<const uint32_t*>(clist_content(it)));
-    }
-    mailimap_search_result_free(result);
+    // A message expunged meanwhile moves the later ones down a number: one may come twice.
     std::sort(uids->begin(), uids->end());
+    uids->erase(std::unique(uids->begin(), uids->end()), uids->end());
     return true;
 }
 

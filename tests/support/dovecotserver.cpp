@@ -70,6 +70,12 @@ bool RunTool(const QString& program, const QStringList& args, QString* output,
     return true;
 }
 
+bool MakeMaildir(const QString& folder) {
+    return QDir().mkpath(folder + QStringLiteral("/cur")) &&
+           QDir().mkpath(folder + QStringLiteral("/new")) &&
+           QDir().mkpath(folder + QStringLiteral("/tmp"));
+}
+
 QByteArray Base64Url(const QByteArray& bytes) {
     return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
 }
@@ -153,11 +159,13 @@ bool DovecotServer::writeConfig(QString* error) const {
             "listen = 127.0.0.1\n%4%9"
             "disable_plaintext_auth = %5\ndefault_internal_user = %6\n"
             "default_internal_group = %6\ndefault_login_user = %7\n"
-            "mail_location = maildir:~/Maildir\n%8")
+            "mail_location = %10\n%8")
             .arg(path(QStringLiteral("run")), path(QStringLiteral("state")),
                  path(QStringLiteral("dovecot.log")), tls,
                  options_.tls ? QStringLiteral("yes") : QStringLiteral("no"), accounts.internalUser,
-                 accounts.loginUser, acl, auth) +
+                 accounts.loginUser, acl, auth,
+                 options_.storage == Storage::Maildir ? QStringLiteral("maildir:~/Maildir")
+                                                      : QStringLiteral("mdbox:~/mdbox")) +
         QStringLiteral(
             "userdb {\n  driver = static\n  args = uid=%1 gid=%2 home=%3/%u\n}\n"
             "service imap-login {\n  chroot =\n  inet_listener imap {\n    port = %4\n  }\n"
@@ -228,9 +236,8 @@ bool DovecotServer::start(QString* error, Options options) {
     if (!passwd.open(QIODevice::WriteOnly) ||
         passwd.write((user() + QStringLiteral(":{PLAIN}") + password() + QStringLiteral("::::::\n"))
                          .toUtf8()) < 0 ||
-        !QDir().mkpath(home + QStringLiteral("/Maildir/cur")) ||
-        !QDir().mkpath(home + QStringLiteral("/Maildir/new")) ||
-        !QDir().mkpath(home + QStringLiteral("/Maildir/tmp")) ||
+        !(options.storage == Storage::Maildir ? MakeMaildir(home + QStringLiteral("/Maildir"))
+                                              : QDir().mkpath(home)) ||
         (options.rawlog && !QDir().mkpath(rawlogFolder())) ||
         !QDir().mkpath(path(QStringLiteral("state"))) ||
         // The server's own users must reach the folder and the user's mail.
@@ -328,6 +335,44 @@ bool DovecotServer::runDoveadm(const QStringList& args, QString* output,
                    output, input);
 }
 
+bool DovecotServer::fill(int count, const std::function<QByteArray(int)>& message, QString* error) {
+    const bool maildir = options_.storage == Storage::Maildir;
+    const QString folder = maildir
+                               ? path(QStringLiteral("home/")) + user() + QStringLiteral("/Maildir")
+                               : path(QStringLiteral("home/")) + user() + QStringLiteral("/import");
+    if (!MakeMaildir(folder)) {
+        *error = QStringLiteral("cannot make %1").arg(folder);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/new/%1.M%2.fill").arg(1700000000 + i).arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(message(i)) < 0) {
+            *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+            return false;
+        }
+    }
+    const Accounts accounts = AccountsToRunAs();
+    if (!RunTool(QStringLiteral("chown"),
+                 {QStringLiteral("-R"),
+                  QStringLiteral("%1:%2").arg(accounts.mailUid).arg(accounts.mailGid), folder},
+                 error)) {
+        return false;
+    }
+    if (maildir) {
+        return true;
+    }
+    QString output;
+    const bool imported =
+        runDoveadm({QStringLiteral("import"), QStringLiteral("-u"), user(),
+                    QStringLiteral("maildir:") + folder, QString(), QStringLiteral("all")},
+                   &output);
+    QDir(folder).removeRecursively();
+    if (!imported) {
+        *error = output;
+    }
+    return imported;
+}
+
 bool DovecotServer::createMailbox(const QString& mailbox, QString* error) {
     return runDoveadm({QStringLiteral("mailbox"), QStringLiteral("create"), QStringLiteral("-u"),
                        user(), mailbox},
@@ -348,6 +393,12 @@ QString DovecotServer::fetch(const QString& mailbox, const QString& fields) cons
         return QStringLiteral("<error: %1>").arg(output);
     }
     return output;
+}
+
+bool DovecotServer::removeFlags(const QString& mailbox, const QString& flags, QString* error) {
+    return runDoveadm({QStringLiteral("flags"), QStringLiteral("remove"), QStringLiteral("-u"),
+                       user(), flags, QStringLiteral("mailbox"), mailbox, QStringLiteral("all")},
+                      error);
 }
 
 bool DovecotServer::addFlag(const QString& mailbox, quint32 uid, const QString& flag,

@@ -1,8 +1,8 @@
 // A throwaway IMAP server for the tests of the mail sources: Debian's Dovecot from a
-// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir,
-// a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped by its PID.
-// It may take OAuth 2 bearer tokens too: an oauth2 passdb checks them itself, as JWTs signed
-// with a key of the server's own.
+// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir
+// (or an mdbox), a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped
+// by its PID. It may take OAuth 2 bearer tokens too: an oauth2 passdb checks them itself, as JWTs
+// signed with a key of the server's own.
 #pragma once
 
 #include <QByteArray>
@@ -11,10 +11,16 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace TestSupport {
 
 class DovecotServer {
 public:
+    enum class Storage {
+        Maildir,  // keywords in the file names: setting one renames the message's file
+        Mdbox,    // many messages a file, their flags and keywords in the index alone
+    };
     struct Options {
         bool tls = true;       // false: no TLS at all, so that STARTTLS is not offered
         bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
@@ -27,6 +33,7 @@ public:
         QStringList withheld{};
         // Keeps every session's commands for clientCommands().
         bool rawlog = false;
+        Storage storage = Storage::Maildir;
     };
 
     DovecotServer();
@@ -59,11 +66,10 @@ public:
     /// imaps://ann@127.0.0.1:PORT/MAILBOX (or imap:// on the STARTTLS port), without a password.
     QString uri(const QString& mailbox, bool imaps = true) const;
 
-    /// The Maildir of the user's INBOX, for a bench that fills it with many messages at once;
-    /// the server takes them in at the next look.
-    QString inboxFolder() const {
-        return path(QStringLiteral("home/")) + user() + QStringLiteral("/Maildir");
-    }
+    /// Fills INBOX with `count` messages at once, `message(i)` the i-th, far faster than
+    /// delivering each: a Maildir gets their files, which the server takes in at its next look;
+    /// an mdbox imports them from such a Maildir in one doveadm command.
+    bool fill(int count, const std::function<QByteArray(int)>& message, QString* error);
 
     bool createMailbox(const QString& mailbox, QString* error);
     /// Saves `message` into `mailbox` as a delivery would.
@@ -71,6 +77,8 @@ public:
     /// doveadm's fetch of `fields` (e.g. "uid flags") of every message of `mailbox`, one line
     /// per message, or "<error: ...>".
     QString fetch(const QString& mailbox, const QString& fields) const;
+    /// Takes `flags` (e.g. "$PostSWPosted \\Seen") off every message of `mailbox`.
+    bool removeFlags(const QString& mailbox, const QString& flags, QString* error);
     /// Adds `flag` (e.g. "\\Deleted") to the message `uid` of `mailbox`, as the user's own mail
     /// program would.
     bool addFlag(const QString& mailbox, quint32 uid, const QString& flag, QString* error);
