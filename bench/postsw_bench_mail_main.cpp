@@ -24,10 +24,10 @@
 #include "posting/foldersource.h"
 #include "posting/postingrun.h"
 #include "postingbench.h"
-#include "relay.h"
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
 #include "support/dovecotserver.h"
+#include "support/tcprelay.h"
 
 namespace {
 
@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
                      NewProgramFolder(scratch, QStringLiteral("p-mbox")));
     }
     for (const bool relayed : {false, true}) {
-        const Bench::DelayingRelay relay(server.imapsPort());
+        const TestSupport::TcpRelay relay(server.imapsPort(),
+                                          {.delay = std::chrono::milliseconds(1)});
         Mail::ImapChoices through = choices;
         through.address.port = relayed ? relay.port() : server.imapsPort();
         const QString suffix = relayed ? QStringLiteral(", 1 ms relay") : QString();

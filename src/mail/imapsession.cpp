@@ -35,6 +35,10 @@ ssize_t StreamRead(mailstream_low* low, void* buffer, size_t count) {
 
 ssize_t StreamWrite(mailstream_low* low, const void* buffer, size_t count) {
     QSslSocket* socket = SocketOf(low);
+    // A connection given up for lost takes no more commands.
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        return -1;
+    }
     if (socket->write(static_cast<const char*>(buffer), qint64(count)) != qint64(count)) {
         return -1;
     }
@@ -155,12 +159,17 @@ struct ImapSession::Private {
         return QStringLiteral("%1 on %2 failed: %3").arg(what, host, reason);
     }
 
-    bool check(int code, const QString& what, QString* error) const {
+    bool check(int code, const QString& what, QString* error) {
         if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
             code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
             return true;
         }
         *error = failure(what, code);
+        // An answer broken off (a timeout, a server that died part way) leaves the rest of it
+        // unread, so no later command's answer could be told from it: the connection is done.
+        if (code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_PARSE) {
+            socket.abort();
+        }
         return false;
     }
 

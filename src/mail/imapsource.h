@@ -39,7 +39,8 @@ public:
     ~ImapSource() override;
 
     const QString& failure() const { return failure_; }
-    /// Waits until every mark asked for is set; what could not be set, one reason a line.
+    /// Waits until every mark asked for is set; what could not be set, and a connection lost
+    /// while the messages were fetched (which stops the run), one reason a line.
     QStringList finish();
 
     qsizetype size() const override { return qsizetype(uids_.size()); }
