@@ -2,11 +2,9 @@
 
 #include <QHash>
 #include <QMap>
-#include <QSet>
-
-#include <algorithm>
 
 #include "customer/customerrow.h"
+#include "customer/uniqueindexes.h"
 #include "store/pgsession_p.h"
 
 namespace Store {
@@ -61,13 +59,6 @@ struct Column {
     QString shown;
 };
 
-struct UniqueIndex {
-    bool unique = false;  // not an exclusion constraint
-    bool partial = false;
-    bool expressions = false;
-    QSet<QString> columns;
-};
-
 // A numeric's modifier holds its precision and scale, offset by 4; -1 leaves both free. The
 // scale takes 11 bits, where a negative scale has its top bit set.
 bool KeepsFourDecimals(int modifier) {
@@ -115,46 +106,37 @@ StoreStatus CheckCustomerTable(PgSession& session, bool* recordsPostingOrder) {
         columns.insert(Text(listed, r, 0),
                        {Text(listed, r, 1), Text(listed, r, 2).toInt(), Text(listed, r, 3)});
     }
-    QSet<QString> fields;
     for (const Customer::CustomerField& field : Customer::kCustomerFields) {
-        fields.insert(QLatin1String(field.name));
         if (!columns.contains(QLatin1String(field.name))) {
             return NotCustomer(QStringLiteral("table \"Customer\" lacks the field \"%1\"")
                                    .arg(QLatin1String(field.name)));
         }
     }
 
-    QMap<QString, UniqueIndex> indexes;  // by name, so that the first one named is always the same
+    QMap<QString, Customer::UniqueIndex> byName;  // so that the first one named is always the same
     const PGresult* unique = results[2].get();
     for (int r = 0; r < PQntuples(unique); ++r) {
-        UniqueIndex& index = indexes[Text(unique, r, 0)];
-        index.unique = PQgetvalue(unique, r, 1)[0] == 't';
+        Customer::UniqueIndex& index = byName[Text(unique, r, 0)];
+        index.name = Text(unique, r, 0);
+        index.exclusion = PQgetvalue(unique, r, 1)[0] != 't';
         index.partial = PQgetvalue(unique, r, 2)[0] == 't';
         index.expressions = PQgetvalue(unique, r, 3)[0] == 't';
         if (!PQgetisnull(unique, r, 4)) {
             index.columns.insert(Text(unique, r, 4));
         }
     }
-    const QSet<QString> key{QStringLiteral("Registration_ID"), QStringLiteral("Compuserve_ID"),
-                            QStringLiteral("Program")};
-    const auto isKey = [&](const UniqueIndex& index) {
-        return index.unique && !index.partial && !index.expressions && index.columns == key;
-    };
-    if (std::none_of(indexes.cbegin(), indexes.cend(), isKey)) {
+    const std::vector<Customer::UniqueIndex> indexes(byName.cbegin(), byName.cend());
+    const Customer::UniqueIndexCheck check =
+        Customer::CheckUniqueIndexes(indexes, Customer::KeySource::NoticeKey);
+    if (!check.hasKey) {
         return NotCustomer(
             QStringLiteral("table \"Customer\" has no unique key over %1").arg(kKeyColumns));
     }
-    // Two rows that clash in an index over the key's columns and more clash in the key too, and
-    // an index over columns of the table's own alone (such as "Posted") never meets a customer.
-    for (auto index = indexes.cbegin(); index != indexes.cend(); ++index) {
-        const bool harmless = index->columns.contains(key) ||
-                              (!index->expressions && !index->columns.intersects(fields));
-        if (!harmless) {
-            return NotCustomer(QStringLiteral("the unique index \"%1\" of table \"Customer\" "
-                                              "would take a new customer for one posted before; "
-                                              "only the key over %2 may be unique")
-                                   .arg(index.key(), kKeyColumns));
-        }
+    if (check.refused) {
+        return NotCustomer(QStringLiteral("the unique index \"%1\" of table \"Customer\" "
+                                          "would take a new customer for one posted before; "
+                                          "only the key over %2 may be unique")
+                               .arg(check.refused->name, kKeyColumns));
     }
 
     for (const Customer::CustomerField& field : Customer::kCustomerFields) {

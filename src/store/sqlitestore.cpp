@@ -19,6 +19,7 @@
 #include <optional>
 
 #include "customer/notopenstore.h"
+#include "customer/uniqueindexes.h"
 #include "store/schema.h"
 #include "store/schemastatements_p.h"
 #include "store/sqliteapi_p.h"
@@ -42,39 +43,90 @@ QString InsertStatement() {
         .arg(ColumnList(), marks.join(u','));
 }
 
-// The unique key is what keeps a notice from being posted twice, so a table without one is not
-// a customer table. Any unique index over fields of the row serves.
-bool HasUniqueKey(sqlite3* db) {
-    QStringList uniqueIndexes;
-    {
-        Statement list;
-        if (!list.prepare(db, QStringLiteral("PRAGMA index_list(Customer)"))) {
-            return false;
+// The table's unique indexes, by name, with a primary key that is the rowid (an INTEGER PRIMARY
+// KEY column), which SQLite lists as no index.
+std::vector<UniqueIndex> UniqueIndexes(sqlite3* db) {
+    std::vector<UniqueIndex> indexes;
+    bool primaryKeyListed = false;
+    Statement list;
+    Statement keys;
+    if (!list.prepare(db, QStringLiteral("SELECT name, origin, partial FROM "
+                                         "pragma_index_list('Customer') WHERE \"unique\" "
+                                         "ORDER BY name")) ||
+        !keys.prepare(db, QStringLiteral("SELECT cid, name FROM pragma_index_info(?1)"))) {
+        return indexes;
+    }
+    while (sqlite3_step(list.get()) == SQLITE_ROW) {
+        UniqueIndex index;
+        index.name = ColumnValue(list.get(), 0).toString();
+        index.partial = sqlite3_column_int(list.get(), 2) != 0;
+        primaryKeyListed = primaryKeyListed || ColumnValue(list.get(), 1).toString() == u"pk";
+        const QByteArray name = index.name.toUtf8();
+        sqlite3_bind_text(keys.get(), 1, name.constData(), int(name.size()), SQLITE_STATIC);
+        while (sqlite3_step(keys.get()) == SQLITE_ROW) {
+            // -1 is the rowid, which a new row never shares; -2 an expression.
+            const int column = sqlite3_column_int(keys.get(), 0);
+            if (column >= 0) {
+                index.columns.insert(ColumnValue(keys.get(), 1).toString());
+            }
+            index.expressions = index.expressions || column == -2;
         }
-        while (sqlite3_step(list.get()) == SQLITE_ROW) {
-            if (sqlite3_column_int(list.get(), 2) == 1 && sqlite3_column_int(list.get(), 4) == 0) {
-                uniqueIndexes << ColumnValue(list.get(), 1).toString();
+        sqlite3_reset(keys.get());
+        indexes.push_back(index);
+    }
+    if (!primaryKeyListed) {
+        Statement rowid;
+        if (rowid.prepare(db, QStringLiteral("SELECT name FROM pragma_table_info('Customer') "
+                                             "WHERE pk > 0"))) {
+            UniqueIndex primaryKey;
+            while (sqlite3_step(rowid.get()) == SQLITE_ROW) {
+                primaryKey.columns.insert(ColumnValue(rowid.get(), 0).toString());
+            }
+            if (!primaryKey.columns.isEmpty()) {
+                indexes.push_back(primaryKey);
             }
         }
     }
-    for (const QString& index : uniqueIndexes) {
-        Statement info;
-        if (!info.prepare(db, QStringLiteral("PRAGMA index_info(\"%1\")")
-                                  .arg(QString(index).replace(u'"', QStringLiteral("\"\""))))) {
-            continue;
-        }
-        bool allCustomerFields = true;
-        int columns = 0;
-        while (sqlite3_step(info.get()) == SQLITE_ROW) {
-            ++columns;
-            allCustomerFields =
-                allCustomerFields && FieldIndex(ColumnValue(info.get(), 2).toString()) >= 0;
-        }
-        if (columns > 0 && allCustomerFields) {
-            return true;
-        }
+    return indexes;
+}
+
+QString IndexDescribed(const UniqueIndex& index) {
+    QString text = index.name.isEmpty() ? QStringLiteral("the primary key")
+                                        : QStringLiteral("the unique index \"%1\"").arg(index.name);
+    QStringList columns(index.columns.cbegin(), index.columns.cend());
+    columns.sort();
+    if (index.expressions) {
+        columns << QStringLiteral("an expression");
     }
-    return false;
+    return columns.isEmpty() ? text : text + QStringLiteral(" over ") + columns.join(u", ");
+}
+
+// The unique key is what keeps a notice from being posted twice, so a table without one is not
+// a customer table. A file that the programs did not make may have a key of its own, over
+// other fields: its clashes were always its notices posted before. A writer also refuses a
+// unique index that could take a new customer for one posted before, since the engine tells
+// only that some unique index refused the row; reading needs no key.
+bool CheckUniqueKey(sqlite3* db, Access access, QString* error) {
+    const UniqueIndexCheck check =
+        CheckUniqueIndexes(UniqueIndexes(db), KeySource::NoticeKeyOrTablesOwn);
+    if (!check.hasKey) {
+        *error = QStringLiteral("not a customer database: table Customer has no unique key");
+        return false;
+    }
+    if (access == Access::ReadWrite && check.refused) {
+        QStringList key = check.keyColumns;
+        const QString last = key.takeLast();
+        *error = QStringLiteral(
+                     "not a customer database: %1 of table Customer would take a new "
+                     "customer for one posted before; only the key over %2 may be "
+                     "unique")
+                     .arg(IndexDescribed(*check.refused),
+                          key.isEmpty()
+                              ? last
+                              : key.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
+        return false;
+    }
+    return true;
 }
 
 class SqliteStore final : public CustomerStore {
@@ -99,14 +151,14 @@ public:
                 *error = QStringLiteral("the database %1 is read-only").arg(path);
                 return false;
             }
-            return proveCustomerTable(error);
+            return proveCustomerTable(access, error);
         }
         db_ = ConnectForReading(
             path,
-            [this](sqlite3* db, QString* why) {
+            [this, access](sqlite3* db, QString* why) {
                 db_ = db;
                 sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-                if (!proveCustomerTable(why)) {
+                if (!proveCustomerTable(access, why)) {
                     insert_.reset();
                     return false;
                 }
@@ -249,7 +301,7 @@ private:
 
     // The insert statement is prepared once here, which also proves that the file is a
     // customer database.
-    bool proveCustomerTable(QString* error) {
+    bool proveCustomerTable(Access access, QString* error) {
         insert_.emplace();
         if (!insert_->prepare(db_, InsertStatement())) {
             // A file that cannot be read at all says nothing of what it holds.
@@ -258,8 +310,7 @@ private:
                          .arg(Described(db_, "Unable to execute statement"));
             return false;
         }
-        if (!HasUniqueKey(db_)) {
-            *error = QStringLiteral("not a customer database: table Customer has no unique key");
+        if (!CheckUniqueKey(db_, access, error)) {
             return false;
         }
         if (!RegisterSearchFunctions(db_)) {

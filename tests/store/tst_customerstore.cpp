@@ -253,6 +253,85 @@ private slots:
         }
     }
 
+    // The file's engine tells only that some unique index refused a row, so a file is posted
+    // into only when every clash is one of its key: a unique index beside the key that could
+    // take a new customer for one posted before (another sale to the same name) is refused with
+    // a reason that names it, though the file is still read; one that holds the whole key, or
+    // columns of the table's own, is let be. A file made elsewhere with a key of its own keeps
+    // it: its clashes were always notices posted before.
+    void aFileIsPostedIntoOnlyWhenEveryClashIsOneOfItsKey_data() {
+        QTest::addColumn<QStringList>(
+            "statements");  // after makedb's, when the first is not a table
+        QTest::addColumn<QString>("refusal");
+        const QString fields = QStringLiteral(
+            "Name text, Compuserve_ID text, Company_name text, Address1 text, Address2 text, "
+            "Address3 text, Country text, Phone text, Region text, Program text, "
+            "Registration_ID text, Number_copies integer, Fee integer, Handling integer");
+        const auto table = [&](const QString& more) {
+            return QStringLiteral("CREATE TABLE Customer (%1, %2)").arg(fields, more);
+        };
+        const QString onlyTheKey = QStringLiteral(
+            " of table Customer would take a new customer for one posted before; only the key "
+            "over Registration_ID, Compuserve_ID and Program may be unique");
+        QTest::newRow("a unique index on the name")
+            << QStringList{"CREATE UNIQUE INDEX one_name ON Customer (Name)"}
+            << "the unique index \"one_name\" over Name" + onlyTheKey;
+        QTest::newRow("a partial unique index on the name")
+            << QStringList{"CREATE UNIQUE INDEX paid_name ON Customer (Name) WHERE Fee > 0"}
+            << "the unique index \"paid_name\" over Name" + onlyTheKey;
+        QTest::newRow("a unique index on an expression of the key")
+            << QStringList{"CREATE UNIQUE INDEX one_id ON Customer (lower(Registration_ID))"}
+            << "the unique index \"one_id\" over an expression" + onlyTheKey;
+        QTest::newRow("a field as the rowid")
+            << QStringList{table("UNIQUE (Registration_ID, Compuserve_ID, Program)")
+                               .replace("Number_copies integer",
+                                        "Number_copies INTEGER PRIMARY KEY")}
+            << "the primary key over Number_copies" + onlyTheKey;
+        QTest::newRow("a key of its own and a unique name in any case")
+            << QStringList{table("UNIQUE (Program, Registration_ID)"),
+                           "CREATE UNIQUE INDEX one_name ON Customer (lower(Name))"}
+            << QStringLiteral(
+                   "the unique index \"one_name\" over an expression of table Customer would "
+                   "take a new customer for one posted before; only the key over "
+                   "Program and Registration_ID may be unique");
+        QTest::newRow("a wider unique index and a rowid of the table's own")
+            << QStringList{table("Posted INTEGER PRIMARY KEY, UNIQUE (Registration_ID, "
+                                 "Compuserve_ID, Program), UNIQUE (Program, Registration_ID, "
+                                 "Compuserve_ID, Name)"),
+                           "CREATE UNIQUE INDEX tagged ON Customer (Posted, Registration_ID, "
+                           "Compuserve_ID, Program, Fee)"}
+            << QString();
+        QTest::newRow("a key of its own over Registration_ID alone")
+            << QStringList{table("UNIQUE (Registration_ID)"),
+                           "CREATE UNIQUE INDEX wider ON Customer (Registration_ID, Name)"}
+            << QString();
+    }
+    void aFileIsPostedIntoOnlyWhenEveryClashIsOneOfItsKey() {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, refusal);
+        const bool ownTable = statements.first().startsWith(QStringLiteral("CREATE TABLE"));
+        const QString location = ownTable ? emptyLocation(kSqlite) : customerLocation(kSqlite);
+        QVERIFY(!location.isEmpty());
+        QVERIFY(execute(kSqlite, location, statements));
+        const auto store = Store::OpenCustomerStore(location);
+        if (!refusal.isEmpty()) {
+            QCOMPARE(store->openStatus().error, StoreError::NotOpen);
+            QCOMPARE(store->openStatus().message,
+                     QStringLiteral("not a customer database: ") + refusal);
+            QCOMPARE(store->saveRow(Row("R1")).message, store->openStatus().message);
+            const auto reader = Store::OpenCustomerStore(location, Store::Access::Read);
+            QVERIFY(TestSupport::IsOpen(*reader));
+            QCOMPARE(reader->rowCount(), 0);
+            return;
+        }
+        QVERIFY(TestSupport::IsOpen(*store));
+        QVERIFY(store->saveRow(Row("R1")).ok());
+        QVERIFY(store->saveRow(Row("R2")).ok());  // the same name
+        QCOMPARE(store->saveRow(Row("R1", QStringLiteral("Other name"))).error,
+                 StoreError::DuplicateKey);
+        QCOMPARE(store->rowCount(), 2);
+    }
+
     void makeDatabaseRefusesWhatIsThere_data() {
         addEngines();
     }
