@@ -24,11 +24,13 @@ QSslSocket* SocketOf(mailstream_low* low) {
     return static_cast<QSslSocket*>(low->data);
 }
 
+// libetpan reads only while it waits for more of an answer, so a connection that closed is an
+// error, never an end: told of no bytes in the middle of a literal, it would ask again for ever.
 ssize_t StreamRead(mailstream_low* low, void* buffer, size_t count) {
     QSslSocket* socket = SocketOf(low);
     if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(kNetworkTimeoutMs) &&
         socket->bytesAvailable() == 0) {
-        return socket->state() == QAbstractSocket::ConnectedState ? -1 : 0;
+        return -1;
     }
     return ssize_t(socket->read(static_cast<char*>(buffer), qint64(count)));
 }
