@@ -22,19 +22,27 @@ qint64 OwnPeakBytes() {
     return -1;
 }
 
-qint64 ChildPeakBytes(const QStringList& arguments) {
+ChildRun RunChild(const QStringList& arguments, const QByteArray& input) {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationDirPath() + QStringLiteral("/postsw-bench-run"),
                 arguments);
+    child.write(input);
+    child.closeWriteChannel();
+    ChildRun run;
     if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
         child.exitCode() != 0) {
-        return -1;
+        return run;
     }
-    const QList<QByteArray> lines = child.readAllStandardOutput().trimmed().split('\n');
+    run.output = child.readAllStandardOutput().trimmed().split('\n');
     bool ok = false;
-    const qint64 bytes = lines.back().trimmed().toLongLong(&ok);
-    return ok ? bytes : -1;
+    const qint64 bytes = run.output.takeLast().trimmed().toLongLong(&ok);
+    run.peakBytes = ok ? bytes : -1;
+    return run;
+}
+
+qint64 ChildPeakBytes(const QStringList& arguments) {
+    return RunChild(arguments).peakBytes;
 }
 
 }  // namespace Bench

@@ -2,6 +2,8 @@
 // water mark does not hide the next one's.
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QStringList>
 
 namespace Bench {
@@ -11,8 +13,17 @@ namespace Bench {
 /// hold the parent's peak at the time it started this process.
 qint64 OwnPeakBytes();
 
-/// Runs postsw-bench-run, from this program's folder, with `arguments` and waits for it. Gives
-/// the peak it prints on its last line of output, or -1 when it fails.
+// What one postsw-bench-run printed.
+struct ChildRun {
+    qint64 peakBytes = -1;     // its last line; -1 when it failed
+    QList<QByteArray> output;  // the lines before it
+};
+
+/// Runs postsw-bench-run, from this program's folder, with `arguments` and `input` on its
+/// standard input, and waits for it.
+ChildRun RunChild(const QStringList& arguments, const QByteArray& input = {});
+
+/// The peak that RunChild(`arguments`) gives.
 qint64 ChildPeakBytes(const QStringList& arguments);
 
 }  // namespace Bench

@@ -5,14 +5,13 @@
 #include "store/databaselocation.h"
 #include "store/storefactory.h"
 #include "ui/frmpostsw.h"
+#include "ui/windowsettings.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString location = Store::DatabaseLocation(programFolder);
-    // The windows keep what they remember (the folder posted last, the Customers window's size
-    // and place) among the user's settings.
-    QCoreApplication::setOrganizationName(QStringLiteral("PostSW"));
+    UseWindowSettings();
     frmPostSW window(
         Store::MakeWorkFolder(programFolder),
         [location] { return Store::OpenCustomerStore(location); },

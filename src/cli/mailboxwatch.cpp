@@ -166,7 +166,7 @@ private:
             Mail::ImapSession::Mailbox mailbox;
             QString error;
             if (session.connect(choices_.address, choices_.caFile, &error) &&
-                session.login(choices_.address.user, choices_.password, &error) &&
+                session.login(choices_.address.user, choices_.secret, &error) &&
                 session.open(choices_.address.mailbox, true, &mailbox, &error)) {
                 if (!session.canIdle()) {
                     unsupported_ = true;

@@ -126,7 +126,7 @@ std::optional<Mail::ImapChoices> ImapChoicesOf(const PostingChoices& choices, bo
         console.report(password.error);
         return std::nullopt;
     }
-    imap.password = password.password;
+    imap.secret = password.secret;
     imap.caFile = mailbox.caFile.isEmpty()
                       ? IniPath(invocation.programFolder, QStringLiteral("mail_ca_file"))
                       : mailbox.caFile;

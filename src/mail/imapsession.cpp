@@ -8,9 +8,11 @@
 
 #include <libetpan/libetpan.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "mail/imaptoken_p.h"
 #include "mail/mailboxname.h"
 
 namespace Mail {
@@ -112,6 +114,7 @@ struct ImapSession::Private {
     QSslSocket socket;
     mailimap* imap = nullptr;
     QString host;
+    int port = 0;
     char delimiter = '/';  // the server's between a mailbox and the one it is in
 
     // A name as the user writes it, "Sales/2026", as this server spells it on the wire.
@@ -143,7 +146,7 @@ struct ImapSession::Private {
     }
 
     // Why the last command failed: libetpan's code and, where the server answered, its words.
-    QString failure(const QString& what, int code) const {
+    QString reason(int code) const {
         QString reason;
         if (code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_CONNECTION_REFUSED) {
             reason = socket.errorString();
@@ -158,7 +161,29 @@ struct ImapSession::Private {
                 reason = QStringLiteral("the server refused it");
             }
         }
-        return QStringLiteral("%1 on %2 failed: %3").arg(what, host, reason);
+        return reason;
+    }
+
+    QString failure(const QString& what, int code) const {
+        return QStringLiteral("%1 on %2 failed: %3").arg(what, host, reason(code));
+    }
+
+    bool logIn(const QString& user, const MailSecret& secret, QString* error);
+
+    // The token's login, and why the server refused it.
+    bool loginWithToken(TokenMechanism mechanism, const QByteArray& user, const QByteArray& token,
+                        QString* why) {
+        QString status;
+        const int code = AuthenticateWithToken(
+            imap, mechanism, TokenResponse(mechanism, user, host, port, token), &status);
+        if (code == MAILIMAP_NO_ERROR) {
+            return true;
+        }
+        *why = reason(code);
+        if (!status.isEmpty()) {
+            *why += QStringLiteral(" (status %1)").arg(status);
+        }
+        return false;
     }
 
     bool check(int code, const QString& what, QString* error) {
@@ -198,6 +223,7 @@ ImapSession::~ImapSession() = default;
 
 bool ImapSession::connect(const ImapAddress& address, const QString& caFile, QString* error) {
     d_->host = address.host;
+    d_->port = address.port;
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setPeerVerifyMode(QSslSocket::VerifyPeer);
     if (!caFile.isEmpty()) {
@@ -258,17 +284,54 @@ bool ImapSession::connect(const ImapAddress& address, const QString& caFile, QSt
            (mailimap_capability_data_free(capabilities), true);
 }
 
-bool ImapSession::login(const QString& user, const QString& password, QString* error) {
+bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, QString* error) {
     const QByteArray name = user.toUtf8();
-    const QByteArray secret = password.toUtf8();
-    int code = 0;
-    if (mailimap_has_extension(d_->imap, const_cast<char*>("LOGINDISABLED")) &&
-        mailimap_has_authentication(d_->imap, const_cast<char*>("XOAUTH2"))) {
-        code = mailimap_oauth2_authenticate(d_->imap, name.constData(), secret.constData());
-    } else {
-        code = mailimap_login(d_->imap, name.constData(), secret.constData());
+    const QByteArray text = secret.text.toUtf8();
+    const QString what = QStringLiteral("the login as %1").arg(user);
+    const TokenMechanism offered = OfferedTokenMechanism(imap);
+    const TokenMechanism mechanism = secret.mayBeBearerToken ? offered : TokenMechanism::None;
+    const QString asToken = QStringLiteral("an OAuth 2 bearer token (%1)").arg(NameOf(mechanism));
+    QString why;
+    if (mailimap_has_extension(imap, const_cast<char*>("LOGINDISABLED"))) {
+        if (mechanism == TokenMechanism::None) {
+            why = QStringLiteral("the server takes no password (LOGINDISABLED)");
+            if (offered != TokenMechanism::None) {
+                why += QStringLiteral(
+                    "; it takes an OAuth 2 bearer token, which only mail_password_command "
+                    "gives");
+            }
+            *error = QStringLiteral("%1 on %2 failed: %3").arg(what, host, why);
+            return false;
+        }
+        if (loginWithToken(mechanism, name, text, &why)) {
+            return true;
+        }
+        *error = QStringLiteral("%1 on %2 with %3 failed: %4").arg(what, host, asToken, why);
+        return false;
     }
-    return d_->check(code, QStringLiteral("the login as %1").arg(user), error);
+    const int code = mailimap_login(imap, name.constData(), text.constData());
+    if (code != MAILIMAP_ERROR_LOGIN || mechanism == TokenMechanism::None ||
+        socket.state() != QAbstractSocket::ConnectedState) {
+        return check(code, what, error);
+    }
+    const QString refused = reason(code);
+    if (loginWithToken(mechanism, name, text, &why)) {
+        return true;
+    }
+    *error = QStringLiteral("%1 on %2 failed: %3; with the same line as %4: %5")
+                 .arg(what, host, refused, asToken, why);
+    return false;
+}
+
+bool ImapSession::login(const QString& user, const MailSecret& secret, QString* error) {
+    if (d_->logIn(user, secret, error)) {
+        return true;
+    }
+    // A server's words may repeat what it was sent.
+    if (!secret.text.isEmpty()) {
+        error->replace(secret.text, QStringLiteral("***"));
+    }
+    return false;
 }
 
 bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, QString* error) {
@@ -295,28 +358,39 @@ bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, Q
 
 bool ImapSession::searchWithout(const QStringList& keywords, std::vector<quint32>* uids,
                                 QString* error) {
-    mailimap_search_key* key = nullptr;
-    if (keywords.isEmpty()) {
-        key = mailimap_search_key_new_all();
-    } else {
-        key = mailimap_search_key_new_multiple_empty();
+    // A search answers with all its UIDs at once, which libetpan keeps as a list of two
+    // allocations each, some 64 bytes a message; asked of so many messages at a time, a run
+    // over a mailbox of any size holds no more than this many of them.
+    constexpr uint32_t kMessagesPerSearch = 20000;
+    const mailimap_selection_info* info = d_->imap->imap_selection_info;
+    const uint32_t exists = info ? info->sel_exists : 0;
+    uids->clear();
+    // By sequence number, which counts the messages without gaps; the last range is open, so
+    // that what arrived meanwhile is found too. An empty mailbox needs no search.
+    for (uint32_t from = 1; from <= exists; from += kMessagesPerSearch) {
+        const uint32_t to = from + kMessagesPerSearch > exists ? 0 : from + kMessagesPerSearch - 1;
+        mailimap_search_key* key = mailimap_search_key_new_multiple_empty();
+        mailimap_search_key_multiple_add(
+            key, mailimap_search_key_new_set(mailimap_set_new_interval(from, to)));
         for (const QString& keyword : keywords) {
             mailimap_search_key_multiple_add(
                 key, mailimap_search_key_new_unkeyword(strdup(keyword.toUtf8().constData())));
         }
+        clist* result = nullptr;
+        const int code = mailimap_uid_search(d_->imap, nullptr, key, &result);
+        mailimap_search_key_free(key);
+        if (!d_->check(code, QStringLiteral("UID SEARCH"), error)) {
+            uids->clear();
+            return false;
+        }
+        for (clistiter* it = clist_begin(result); it; it = clist_next(it)) {
+            uids->push_back(*static_cast<const uint32_t*>(clist_content(it)));
+        }
+        mailimap_search_result_free(result);
     }
-    clist* result = nullptr;
-    const int code = mailimap_uid_search(d_->imap, nullptr, key, &result);
-    mailimap_search_key_free(key);
-    if (!d_->check(code, QStringLiteral("UID SEARCH"), error)) {
-        return false;
-    }
-    uids->clear();
-    for (clistiter* it = clist_begin(result); it; it = clist_next(it)) {
-        uids->push_back(*static_cast<const uint32_t*>(clist_content(it)));
-    }
-    mailimap_search_result_free(result);
+    // A message expunged meanwhile moves the later ones down a number: one may come twice.
     std::sort(uids->begin(), uids->end());
+    uids->erase(std::unique(uids->begin(), uids->end()), uids->end());
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "mail/imapaddress.h"
+#include "mail/mailsecret.h"
 
 namespace Mail {
 
@@ -27,9 +28,12 @@ public:
     /// for imap (refused when the server offers none). `caFile`, when given, is trusted besides
     /// the system's authorities. Every failure says why in `error`.
     bool connect(const ImapAddress& address, const QString& caFile, QString* error);
-    /// Logs in with a password, or with it as an OAuth 2 bearer token where the server takes
-    /// no password (LOGINDISABLED) but XOAUTH2.
-    bool login(const QString& user, const QString& password, QString* error);
+    /// Logs in as `user` with LOGIN. A secret that may be an OAuth 2 bearer token goes as one
+    /// where the server takes OAUTHBEARER (preferred) or XOAUTH2: as the only try where the
+    /// server takes no password (LOGINDISABLED), else once the server has refused it as a
+    /// password, so that a command giving a password costs no refused token. Any other secret
+    /// goes as a password alone. `error` says why the login failed, never with the secret.
+    bool login(const QString& user, const MailSecret& secret, QString* error);
 
     struct Mailbox {
         quint32 uidValidity = 0;

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "mail/imapaddress.h"
+#include "mail/mailsecret.h"
 #include "posting/noticesource.h"
 
 namespace Mail {
@@ -21,7 +22,7 @@ inline const QString kFailedKeyword = QStringLiteral("$PostSWFailed");
 
 struct ImapChoices {
     ImapAddress address;
-    QString password;
+    MailSecret secret;
     QString caFile;            // trusted besides the system's authorities; may be empty
     bool readOnly = false;     // a dry run: EXAMINE, and nothing set
     bool retryFailed = false;  // read the messages that failed before again

@@ -1,5 +1,7 @@
 #include "mail/localmailsources.h"
 
+#include <QDir>
+
 #include "mail/maildir.h"
 
 namespace Mail {
@@ -11,10 +13,29 @@ constexpr int kReaders = 4;
 }  // namespace
 
 MaildirSource::MaildirSource(const QString& folder, MaildirMarks marks)
-    : MaildirSource(MaildirMessages(folder), std::move(marks)) {}
+    : folders_(MaildirFolders(folder)),
+      names_(Posting::NoticeList::FilesOf(folders_)),
+      marks_(std::move(marks)) {}
 
-MaildirSource::MaildirSource(QStringList paths, MaildirMarks marks)
-    : paths_(std::move(paths)), marks_(std::move(marks)) {}
+MaildirSource::MaildirSource(const QStringList& paths, MaildirMarks marks)
+    : marks_(std::move(marks)) {
+    QList<Posting::ListedName> names;
+    for (const QString& path : paths) {
+        const qsizetype cut = path.lastIndexOf(QDir::separator()) + 1;
+        const QString folder = path.left(cut);
+        qsizetype index = folders_.indexOf(folder);
+        if (index < 0) {
+            index = folders_.size();
+            folders_.append(folder);
+        }
+        names.append({path.mid(cut), true, quint8(index)});
+    }
+    names_ = Posting::NoticeList::Of(names);
+}
+
+QString MaildirSource::path(qsizetype index) const {
+    return folders_[names_.folderOf(index)] + names_.name(index);
+}
 
 int MaildirSource::readers() const {
     return kReaders;
@@ -23,8 +44,14 @@ int MaildirSource::readers() const {
 void MaildirSource::read(qsizetype first, std::span<Posting::NoticeRead* const> into) {
     for (size_t i = 0; i < into.size(); ++i) {
         Posting::NoticeRead& notice = *into[i];
-        notice.name = paths_[first + qsizetype(i)];
-        ReadMessageFile(notice.name, &notice);
+        const qsizetype index = first + qsizetype(i);
+        notice.name = path(index);
+        if (names_.decodable(index)) {
+            ReadMessageFile(notice.name, &notice);
+        } else {
+            notice.bytes.clear();
+            notice.failure = Posting::UndecodableNameReason();
+        }
     }
 }
 
@@ -38,7 +65,7 @@ void MaildirSource::settled(qsizetype first, std::span<const Posting::RunLogEntr
             continue;
         }
         QString error;
-        if (!MarkMessage(paths_[first + qsizetype(i)], marks_.markRead, marks_.moveTo, &error)) {
+        if (!MarkMessage(path(first + qsizetype(i)), marks_.markRead, marks_.moveTo, &error)) {
             markFailures_.append(error);
         }
     }

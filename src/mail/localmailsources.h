@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "mail/mboxfile.h"
+#include "posting/noticelist.h"
 #include "posting/noticesource.h"
 
 namespace Mail {
@@ -16,24 +17,28 @@ struct MaildirMarks {
     QString moveTo;         // another Maildir, made when missing; empty: they stay
 };
 
-// The messages in cur/ and new/ of a Maildir, named by their file paths.
+// The messages in cur/ and new/ of a Maildir, named by their file paths. They are held as one
+// list of names, so that a Maildir of a hundred thousand messages lists in a few megabytes.
 class MaildirSource final : public Posting::NoticeSource {
 public:
     explicit MaildirSource(const QString& folder, MaildirMarks marks = {});
     /// Just the message files `paths`, such as a watch's arrivals.
-    MaildirSource(QStringList paths, MaildirMarks marks);
+    MaildirSource(const QStringList& paths, MaildirMarks marks);
 
     /// What could not be marked or moved, one reason a line.
     const QStringList& markFailures() const { return markFailures_; }
 
-    qsizetype size() const override { return paths_.size(); }
+    qsizetype size() const override { return names_.size(); }
     int readers() const override;
     qsizetype noticesPerRead() const override { return 1; }
     void read(qsizetype first, std::span<Posting::NoticeRead* const> into) override;
     void settled(qsizetype first, std::span<const Posting::RunLogEntry> entries) override;
 
 private:
-    QStringList paths_;
+    QString path(qsizetype index) const;
+
+    QStringList folders_;  // each with a separator at its end
+    Posting::NoticeList names_;
     MaildirMarks marks_;
     QStringList markFailures_;
 };

@@ -7,6 +7,8 @@
 #include <algorithm>
 
 #include "mail/messagenotice.h"
+#include "posting/foldersource.h"
+#include "posting/noticelist.h"
 
 namespace Mail {
 namespace {
@@ -65,27 +67,19 @@ bool IsMaildir(const QString& folder) {
            QFileInfo(dir.filePath(QStringLiteral("new"))).isDir();
 }
 
-QStringList MaildirMessages(const QString& folder) {
-    struct Listed {
-        QString name;
-        QString path;
-    };
-    std::vector<Listed> listed;
+QStringList MaildirFolders(const QString& folder) {
     const QDir maildir(folder);
-    for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
-        const QDir dir(maildir.filePath(sub));
-        for (const QString& name : dir.entryList(QDir::Files)) {
-            listed.push_back({name, QDir::toNativeSeparators(dir.filePath(name))});
-        }
-    }
-    std::sort(listed.begin(), listed.end(), [](const Listed& a, const Listed& b) {
-        const int order = a.name.compare(b.name, Qt::CaseInsensitive);
-        return order != 0 ? order < 0 : a.path < b.path;
-    });
+    return {Posting::PathInFolder(maildir.filePath(QStringLiteral("cur")), QString()),
+            Posting::PathInFolder(maildir.filePath(QStringLiteral("new")), QString())};
+}
+
+QStringList MaildirMessages(const QString& folder) {
+    const QStringList folders = MaildirFolders(folder);
+    const Posting::NoticeList names = Posting::NoticeList::FilesOf(folders);
     QStringList paths;
-    paths.reserve(qsizetype(listed.size()));
-    for (const Listed& file : listed) {
-        paths.append(file.path);
+    paths.reserve(names.size());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        paths.append(folders[names.folderOf(i)] + names.name(i));
     }
     return paths;
 }

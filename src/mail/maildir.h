@@ -11,6 +11,10 @@ namespace Mail {
 /// Whether `folder` is a Maildir: it holds the folders cur/ and new/.
 bool IsMaildir(const QString& folder);
 
+/// The folders cur/ and new/ of the Maildir `folder`, each with a separator at its end, in the
+/// order that a name in both is listed in.
+QStringList MaildirFolders(const QString& folder);
+
 /// The paths of the message files in cur/ and new/ of the Maildir `folder`, in the order of
 /// their file names as a folder is listed (ignoring case); hidden files are no messages.
 QStringList MaildirMessages(const QString& folder);

@@ -103,24 +103,24 @@ FoundPassword FindMailPassword(const ImapAddress& address, const PasswordSources
     FoundPassword found;
     if (sources.keyring) {
         if (const auto kept = sources.keyring(KeyringKey(address))) {
-            found.password = *kept;
+            found.secret.text = *kept;
             return found;
         }
     }
     if (!sources.netrcPath.isEmpty()) {
         if (const auto netrc = NetrcPassword(sources.netrcPath, address.host, address.user)) {
-            found.password = *netrc;
+            found.secret.text = *netrc;
             return found;
         }
     }
     if (!sources.command.isEmpty()) {
         if (const auto given = CommandPassword(sources.command, &found.error)) {
-            found.password = *given;
+            found.secret = {*given, true};
         }
         return found;
     }
     if (!address.password.isEmpty()) {
-        found.password = address.password;
+        found.secret.text = address.password;
         found.warning = QStringLiteral(
             "the password in the mailbox's URI shows in the process list to every user of this "
             "machine; keep it in the keyring (postsw-cli login URI), ~/.netrc or "

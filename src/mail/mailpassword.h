@@ -1,6 +1,7 @@
 // Where the password of a mailbox comes from, never the command line: the desktop's keyring,
 // ~/.netrc, the command of mail_password_command, and last the URI itself. The password is
-// never shown; the URI is shown without it.
+// never shown; the URI is shown without it. The command's line may be an OAuth 2 bearer token
+// instead of a password (see ImapSession::login).
 #pragma once
 
 #include <QString>
@@ -9,6 +10,7 @@
 #include <optional>
 
 #include "mail/imapaddress.h"
+#include "mail/mailsecret.h"
 
 namespace Mail {
 
@@ -20,7 +22,7 @@ struct PasswordSources {
 };
 
 struct FoundPassword {
-    QString password;
+    MailSecret secret;
     QString warning;  // for the user on stderr: a password in the URI
     QString error;    // no password anywhere, or the command failed
 };

@@ -30,8 +30,7 @@ void FolderSource::read(qsizetype first, std::span<NoticeRead* const> into) {
             ReadNoticeFile(notice.name, &notice);
         } else {
             notice.bytes.clear();
-            notice.failure =
-                QStringLiteral("the file name is not valid UTF-8; rename the file to post it");
+            notice.failure = UndecodableNameReason();
         }
     }
 }

@@ -44,8 +44,19 @@ bool IsListedFile(int folder, const dirent& entry) {
 }
 #endif
 
-constexpr char kDecodable = 'u';
-constexpr char kUndecodable = '?';
+// The byte before each name: its folder's index, shifted past the bit that marks a name that
+// is not UTF-8.
+constexpr char kUndecodable = 1;
+
+char Tag(bool decodable, quint8 folder) {
+    return char((folder << 1) | (decodable ? 0 : kUndecodable));
+}
+
+#ifdef Q_OS_UNIX
+bool AnyName(std::string_view) {
+    return true;
+}
+#endif
 
 #ifdef Q_OS_UNIX
 bool IsValidUtf8(std::string_view name) {
@@ -78,6 +89,10 @@ bool ComesBefore(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+QString UndecodableNameReason() {
+    return QStringLiteral("the file name is not valid UTF-8; rename the file to post it");
+}
+
 QString ListingFailure(const QString& folder) {
 #ifdef Q_OS_UNIX
     DIR* const dir = ::opendir(QFile::encodeName(folder).constData());
@@ -99,48 +114,85 @@ QString ListingFailure(const QString& folder) {
 }
 
 NoticeList NoticeList::Of(const QString& folder) {
-    NoticeList list;
 #ifdef Q_OS_UNIX
-    if (DIR* dir = ::opendir(QFile::encodeName(folder).constData())) {
-        // A first pass sizes both buffers: grown as the names come, each would be copied on the
-        // way and leave its old copies in the heap, which doubles what the list costs.
-        qsizetype names = 0;
-        qsizetype bytes = 0;
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (HasNoticeExtension(name)) {
-                ++names;
-                bytes += qsizetype(name.size()) + 2;
-            }
-        }
-        list.starts_.reserve(names);
-        list.bytes_.reserve(bytes);
-        ::rewinddir(dir);
-        while (const dirent* entry = ::readdir(dir)) {
-            const std::string_view name(entry->d_name);
-            if (HasNoticeExtension(name) && IsListedFile(::dirfd(dir), *entry)) {
-                list.add(name, IsValidUtf8(name));
-            }
-        }
-        ::closedir(dir);
-    }
+    return Listed({folder}, HasNoticeExtension);
 #else
+    NoticeList list;
     QDirIterator it(folder, {QStringLiteral("*.plx")}, QDir::Files);
     while (it.hasNext()) {
         it.next();
         const QByteArray name = it.fileName().toUtf8();
-        list.add({name.constData(), size_t(name.size())}, true);
+        list.add({name.constData(), size_t(name.size())}, true, 0);
     }
+    list.sort();
+    return list;
 #endif
+}
+
+NoticeList NoticeList::FilesOf(const QStringList& folders) {
+#ifdef Q_OS_UNIX
+    return Listed(folders, AnyName);
+#else
+    NoticeList list;
+    for (qsizetype folder = 0; folder < folders.size(); ++folder) {
+        QDirIterator it(folders[folder], QDir::Files);
+        while (it.hasNext()) {
+            it.next();
+            const QByteArray name = it.fileName().toUtf8();
+            list.add({name.constData(), size_t(name.size())}, true, quint8(folder));
+        }
+    }
+    list.sort();
+    return list;
+#endif
+}
+
+#ifdef Q_OS_UNIX
+NoticeList NoticeList::Listed(const QStringList& folders, bool (*take)(std::string_view name)) {
+    NoticeList list;
+    std::vector<DIR*> dirs;
+    for (const QString& folder : folders) {
+        dirs.push_back(::opendir(QFile::encodeName(folder).constData()));
+    }
+    // A first pass sizes both buffers: grown as the names come, each would be copied on the
+    // way and leave its old copies in the heap, which doubles what the list costs.
+    qsizetype names = 0;
+    qsizetype bytes = 0;
+    for (DIR* dir : dirs) {
+        while (const dirent* entry = dir ? ::readdir(dir) : nullptr) {
+            const std::string_view name(entry->d_name);
+            if (take(name)) {
+                ++names;
+                bytes += qsizetype(name.size()) + 2;
+            }
+        }
+    }
+    list.starts_.reserve(names);
+    list.bytes_.reserve(bytes);
+    for (size_t folder = 0; folder < dirs.size(); ++folder) {
+        DIR* const dir = dirs[folder];
+        if (!dir) {
+            continue;
+        }
+        ::rewinddir(dir);
+        while (const dirent* entry = ::readdir(dir)) {
+            const std::string_view name(entry->d_name);
+            if (take(name) && IsListedFile(::dirfd(dir), *entry)) {
+                list.add(name, IsValidUtf8(name), quint8(folder));
+            }
+        }
+        ::closedir(dir);
+    }
     list.sort();
     return list;
 }
+#endif
 
 NoticeList NoticeList::Of(const QList<ListedName>& names) {
     NoticeList list;
     for (const ListedName& listed : names) {
         const QByteArray name = listed.name.toUtf8();
-        list.add({name.constData(), size_t(name.size())}, listed.decodable);
+        list.add({name.constData(), size_t(name.size())}, listed.decodable, listed.folder);
     }
     list.sort();
     return list;
@@ -152,25 +204,33 @@ QString NoticeList::name(qsizetype index) const {
 }
 
 bool NoticeList::decodable(qsizetype index) const {
-    return bytes_[starts_[index]] == kDecodable;
+    return (bytes_[starts_[index]] & kUndecodable) == 0;
+}
+
+int NoticeList::folderOf(qsizetype index) const {
+    return quint8(bytes_[starts_[index]]) >> 1;
 }
 
 std::string_view NoticeList::bytesOf(qsizetype index) const {
     return bytes_.constData() + starts_[index] + 1;
 }
 
-void NoticeList::add(std::string_view name, bool decodable) {
+void NoticeList::add(std::string_view name, bool decodable, quint8 folder) {
     starts_.push_back(quint32(bytes_.size()));
-    bytes_.append(decodable ? kDecodable : kUndecodable)
-        .append(name.data(), qsizetype(name.size()))
-        .append('\0');
+    bytes_.append(Tag(decodable, folder)).append(name.data(), qsizetype(name.size())).append('\0');
 }
 
 void NoticeList::sort() {
-    // Past each name's first byte, which tells whether it is decodable.
-    const char* const bytes = bytes_.constData() + 1;
-    std::sort(starts_.begin(), starts_.end(),
-              [bytes](quint32 a, quint32 b) { return ComesBefore(bytes + a, bytes + b); });
+    // Past each name's first byte, which tells its folder: the same name in two folders comes
+    // in the folders' order.
+    const char* const tags = bytes_.constData();
+    const char* const bytes = tags + 1;
+    std::sort(starts_.begin(), starts_.end(), [bytes, tags](quint32 a, quint32 b) {
+        if (ComesBefore(bytes + a, bytes + b)) {
+            return true;
+        }
+        return !ComesBefore(bytes + b, bytes + a) && quint8(tags[a]) < quint8(tags[b]);
+    });
     starts_.squeeze();
     bytes_.squeeze();
 }

@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <string_view>
 
@@ -15,7 +16,11 @@ namespace Posting {
 struct ListedName {
     QString name;
     bool decodable = true;
+    quint8 folder = 0;  // in a list of several folders' files, the index of the one it is in
 };
+
+/// Why a file whose name is not UTF-8 (see ListedName) gets the failure line.
+QString UndecodableNameReason();
 
 /// Why `folder` cannot be listed, as the system says it ("Permission denied", "Not a
 /// directory", "No such file or directory"); empty when it can be.
@@ -32,6 +37,9 @@ public:
     static NoticeList Of(const QString& folder);
     /// `names` in the same order.
     static NoticeList Of(const QList<ListedName>& names);
+    /// Every file of `folders` (ordinary files only, no hidden files), as one list in the same
+    /// order; a name in two of them comes first from the one that comes first in `folders`.
+    static NoticeList FilesOf(const QStringList& folders);
 
     qsizetype size() const { return starts_.size(); }
     bool isEmpty() const { return starts_.isEmpty(); }
@@ -39,14 +47,18 @@ public:
     QString name(qsizetype index) const;
     /// Whether the name is valid UTF-8 (see ListedName).
     bool decodable(qsizetype index) const;
+    /// The index of the folder it is in, in a list of several folders' files.
+    int folderOf(qsizetype index) const;
 
 private:
-    void add(std::string_view name, bool decodable);
+    // Lists the files of `folders` for which `take` says true.
+    static NoticeList Listed(const QStringList& folders, bool (*take)(std::string_view name));
+    void add(std::string_view name, bool decodable, quint8 folder);
     void sort();
     std::string_view bytesOf(qsizetype index) const;
 
-    // Each name as a byte that tells whether it is decodable, its bytes as listed (UTF-8 where
-    // they are valid) and a NUL.
+    // Each name as a byte that tells its folder and whether it is decodable, its bytes as
+    // listed (UTF-8 where they are valid) and a NUL.
     QByteArray bytes_;
     QList<quint32> starts_;  // where each name starts in bytes_
 };

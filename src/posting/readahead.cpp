@@ -10,6 +10,8 @@ namespace {
 // How far ahead the readers may read: about a batch, so that they go on reading while the run
 // waits for a batch's commit (a server's round trip above all), and near enough that a notice is
 // read only moments before the run posts it. Twice as far measured no faster and cost 4 MiB more.
+// A source that reads many notices at once gets room for every reader's read, so that its
+// readers take their reads apart side by side.
 constexpr qsizetype kNoticesAhead = 512;
 constexpr qsizetype kWakeEvery = kNoticesAhead / 4;
 
@@ -19,10 +21,11 @@ ReadAhead::ReadAhead(NoticeSource& source, const NumberReader& numbers)
     : source_(source),
       numbers_(numbers),
       size_(source.size()),
-      perRead_(std::clamp<qsizetype>(source.noticesPerRead(), 1, kNoticesAhead)),
-      slots_(size_t(std::min(kNoticesAhead, size_))) {
+      perRead_(std::clamp<qsizetype>(source.noticesPerRead(), 1, kNoticesAhead)) {
     const auto readers =
         int(std::min<qsizetype>(std::max(source.readers(), 1), (size_ + perRead_ - 1) / perRead_));
+    slots_ = std::vector<Slot>(
+        size_t(std::min(size_, std::max(kNoticesAhead, qsizetype(readers) * perRead_))));
     for (int i = 0; i < readers; ++i) {
         readers_.emplace_back([this] { read(); });
     }

@@ -11,6 +11,7 @@
 
 #include "support/cliprogram.h"
 #include "support/pgtestserver.h"
+#include "support/unreadablerow.h"
 #include "support/watchrun.h"
 
 using TestSupport::CliProgram;
@@ -361,23 +362,9 @@ private slots:
         const QString role = QStringLiteral("watcher");
         const QString password = QStringLiteral("watch-pw");
         QVERIFY2(server.createRole(role, password, &error), qPrintable(error));
-        QVERIFY2(
-            server.execute(
-                "uncounted",
-                QStringLiteral(
-                    "GRANT SELECT, INSERT ON \"Customer\" TO %1;\n"
-                    "DO $$BEGIN EXECUTE format('GRANT USAGE ON SEQUENCE %s TO %1', "
-                    "pg_get_serial_sequence('\"Customer\"', 'Posted')); END$$;\n"
-                    "CREATE FUNCTION refuse_reading() RETURNS boolean LANGUAGE plpgsql AS "
-                    "$$BEGIN RAISE EXCEPTION 'this role may not read every customer' USING "
-                    "ERRCODE = 'insufficient_privilege'; END$$;\n"
-                    "ALTER TABLE \"Customer\" ENABLE ROW LEVEL SECURITY;\n"
-                    "CREATE POLICY posting ON \"Customer\" FOR INSERT TO %1 WITH CHECK (true);\n"
-                    "CREATE POLICY reading ON \"Customer\" FOR SELECT TO %1 USING (CASE WHEN "
-                    "\"Registration_ID\" = 'unreadable' THEN refuse_reading() ELSE true END);")
-                    .arg(role),
-                &error),
-            qPrintable(error));
+        QVERIFY2(TestSupport::LetPostButReadByCondition(server, "uncounted", role,
+                                                        "refuse_reading()", &error),
+                 qPrintable(error));
         ProgramFolder notices;
         QStringList args{"--database", server.tcpUri("uncounted", role, password), "--settle",
                          "200", notices.path()};
@@ -389,8 +376,9 @@ private slots:
         WriteFile(notices.path(), "a.plx", Notice().withId("A").bytes());
         QVERIFY(watch.waitForOut(lastTotal));
         QVERIFY2(server.execute("uncounted",
-                                "INSERT INTO \"Customer\" (\"Registration_ID\") "
-                                "VALUES ('unreadable')",
+                                QStringLiteral("INSERT INTO \"Customer\" "
+                                               "(\"Registration_ID\") VALUES ('%1')")
+                                    .arg(TestSupport::kUnreadableId),
                                 &error),
                  qPrintable(error));
         QVERIFY(watch.stop(SIGTERM));

@@ -1,7 +1,7 @@
 // postsw-cli post over mailboxes: an IMAP mailbox on a real Dovecot, a Maildir and an mbox, each
 // message's row equal to the row of the same notice posted from a file, the keywords that make
-// a second run fetch nothing, the password in no output, and the mailbox left as it was where
-// no option asks otherwise.
+// a second run fetch nothing, the password and an OAuth 2 bearer token in no output, and the
+// mailbox left as it was where no option asks otherwise.
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -94,6 +94,9 @@ class TestMailPost : public QObject {
 
     QTemporaryDir home_;
     DovecotServer server_;
+    // Passwords and tokens by OAUTHBEARER or XOAUTH2; tokens alone, by XOAUTH2 (LOGINDISABLED).
+    DovecotServer mixed_;
+    DovecotServer tokensOnly_;
     QString netrc_;
 
     bool deliverAll(const QString& mailbox) {
@@ -121,6 +124,12 @@ private slots:
         KeepApartFromTheUser(home_);
         QString error;
         QVERIFY2(server_.start(&error), qPrintable(error));
+        QVERIFY2(mixed_.start(&error, {.tokenMechanisms = {QStringLiteral("oauthbearer"),
+                                                           QStringLiteral("xoauth2")}}),
+                 qPrintable(error));
+        QVERIFY2(tokensOnly_.start(
+                     &error, {.tokenMechanisms = {QStringLiteral("xoauth2")}, .passwords = false}),
+                 qPrintable(error));
         netrc_ = WriteFile(
             home_.path(), QStringLiteral("netrc"),
             "machine 127.0.0.1 login ann password " + DovecotServer::password().toUtf8() + "\n");
@@ -205,6 +214,69 @@ private slots:
                 !run.err.contains(DovecotServer::password()));
         // The dry run examined the mailbox and set nothing.
         QVERIFY(!server_.fetch(mailbox, QStringLiteral("flags")).contains(u"$PostSW"));
+    }
+
+    // The line of mail_password_command as a bearer token: after LOGIN refused it, or alone.
+    void postsWithABearerToken_data() {
+        QTest::addColumn<QString>("server");
+        QTest::addColumn<bool>("forged");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("by OAUTHBEARER once LOGIN refused it")
+            << "mixed" << false << 0
+            << "1 messages: 1 saved, 0 duplicate, 0 failed, 0 not a notice\n";
+        QTest::newRow("by XOAUTH2 alone") << "tokensOnly" << false << 0
+                                          << "1 messages: 1 saved, 0 duplicate, 0 failed, 0 not "
+                                             "a notice\n";
+        QTest::newRow("refused by OAUTHBEARER")
+            << "mixed" << true << 2
+            << "with the same line as an OAuth 2 bearer token (OAUTHBEARER): Authentication "
+               "failed. (status invalid_token)\n";
+        QTest::newRow("refused by XOAUTH2")
+            << "tokensOnly" << true << 2
+            << "the login as ann on 127.0.0.1 with an OAuth 2 bearer token (XOAUTH2) failed: "
+               "Authentication failed. (status 401)\n";
+    }
+    void postsWithABearerToken() {
+        QFETCH(QString, server);
+        QFETCH(bool, forged);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        DovecotServer& dovecot = server == u"mixed" ? mixed_ : tokensOnly_;
+        QString error;
+        const QString mailbox = QStringLiteral("Token-%1").arg(forged ? "forged" : "good");
+        QVERIFY2(dovecot.createMailbox(mailbox, &error) &&
+                     dovecot.deliver(mailbox, Messages().front(), &error),
+                 qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir elsewhere;
+        const QByteArray token = dovecot.bearerToken(forged);
+        const QString kept = WriteFile(elsewhere.path(), QStringLiteral("token"), token + "\n");
+        WriteFile(cli.folder().path(), QStringLiteral("postsw.ini"),
+                  "mail_password_command = \"cat '" + kept.toUtf8() + "'\"\n");
+        qputenv("NETRC", elsewhere.filePath(QStringLiteral("none")).toUtf8());
+        const auto post = [&](const QStringList& options) {
+            return cli.run(
+                QStringList{QStringLiteral("--database"), cli.folder().databasePath(),
+                            QStringLiteral("post")} +
+                options +
+                QStringList{QStringLiteral("--ca-file"), dovecot.caFile(), dovecot.uri(mailbox)});
+        };
+        const CliResult first = post({});
+        QCOMPARE(first.exitCode, exitCode);
+        QVERIFY2(first.err.endsWith(said), qPrintable(first.err));
+        const auto store = cli.folder().openStore();
+        QCOMPARE(ReadAllRows(*store).size(), size_t(forged ? 0 : 1));
+        const CliResult again = post({QStringLiteral("--json")});
+        QCOMPARE(again.exitCode, exitCode);
+        for (const CliResult& run : {first, again}) {
+            for (const QString& output : {run.out, run.err}) {
+                QVERIFY2(!output.contains(QString::fromLatin1(token)), qPrintable(output));
+                QVERIFY(!output.contains(QString::fromLatin1(token.split('.').last())));
+            }
+        }
+        qputenv("NETRC", netrc_.toUtf8());
     }
 
     // A keyring daemon of the test's own, on a session bus of its own, with a home of its own.

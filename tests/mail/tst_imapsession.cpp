@@ -47,7 +47,7 @@ private slots:
         QVERIFY2(
             session.connect(AddressOf(server_, QStringLiteral("INBOX")), server_.caFile(), &error),
             qPrintable(error));
-        QVERIFY2(session.login(DovecotServer::user(), DovecotServer::password(), &error),
+        QVERIFY2(session.login(DovecotServer::user(), {DovecotServer::password()}, &error),
                  qPrintable(error));
         ImapSession::Mailbox mailbox;
         QVERIFY2(session.open(QStringLiteral("INBOX"), false, &mailbox, &error), qPrintable(error));
@@ -88,7 +88,7 @@ private slots:
         ImapSession session;
         QVERIFY2(session.connect(AddressOf(server_, QStringLiteral("INBOX")), server_.caFile(),
                                  &error) &&
-                     session.login(DovecotServer::user(), DovecotServer::password(), &error),
+                     session.login(DovecotServer::user(), {DovecotServer::password()}, &error),
                  qPrintable(error));
         ImapSession::Mailbox mailbox;
         QVERIFY2(session.open(QStringLiteral("INBOX"), false, &mailbox, &error), qPrintable(error));
@@ -107,7 +107,7 @@ private slots:
         ImapSession session;
         QVERIFY2(session.connect(AddressOf(server_, QStringLiteral("INBOX"), false),
                                  server_.caFile(), &error) &&
-                     session.login(DovecotServer::user(), DovecotServer::password(), &error),
+                     session.login(DovecotServer::user(), {DovecotServer::password()}, &error),
                  qPrintable(error));
         ImapSession::Mailbox mailbox;
         QVERIFY2(session.open(QStringLiteral("INBOX"), true, &mailbox, &error), qPrintable(error));
@@ -165,7 +165,7 @@ private slots:
         ImapSession session;
         QVERIFY2(
             session.connect(AddressOf(strict, QStringLiteral("INBOX")), strict.caFile(), &error) &&
-                session.login(DovecotServer::user(), DovecotServer::password(), &error),
+                session.login(DovecotServer::user(), {DovecotServer::password()}, &error),
             qPrintable(error));
         ImapSession::Mailbox mailbox;
         QVERIFY2(session.open(QStringLiteral("INBOX"), false, &mailbox, &error),

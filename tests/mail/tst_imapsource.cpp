@@ -84,7 +84,7 @@ class TestImapSource : public QObject {
             QString error;
             Mail::ImapChoices chosen;
             chosen.address = *Mail::ImapAddress::Parse(server.uri(QStringLiteral("INBOX")), &error);
-            chosen.password = DovecotServer::password();
+            chosen.secret.text = DovecotServer::password();
             chosen.caFile = server.caFile();
             chosen.recordPath = record.filePath(QStringLiteral("handled.ini"));
             return chosen;
@@ -94,13 +94,16 @@ class TestImapSource : public QObject {
 private slots:
     void marksEachMessageOnceItSettled_data() {
         QTest::addColumn<bool>("keywords");
-        QTest::newRow("keywords") << true;
-        QTest::newRow("a record beside the database") << false;
+        QTest::addColumn<DovecotServer::Storage>("storage");
+        QTest::newRow("keywords") << true << DovecotServer::Storage::Maildir;
+        QTest::newRow("a record beside the database") << false << DovecotServer::Storage::Maildir;
+        QTest::newRow("keywords in an mdbox's index") << true << DovecotServer::Storage::Mdbox;
     }
     void marksEachMessageOnceItSettled() {
         QFETCH(bool, keywords);
+        QFETCH(DovecotServer::Storage, storage);
         Mailbox mailbox;
-        QVERIFY(mailbox.start({.keywords = keywords}, 3));
+        QVERIFY(mailbox.start({.keywords = keywords, .storage = storage}, 3));
         {
             ImapSource source(mailbox.choices());
             QCOMPARE(source.failure(), QString());

@@ -58,14 +58,16 @@ private slots:
         QTest::addColumn<QString>("command");
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("warned");
+        // Only the command's line may be an OAuth 2 bearer token as well.
+        QTest::addColumn<bool>("mayBeToken");
         QTest::newRow("keyring") << true << true << "echo cmd"
-                                 << "kept" << false;
+                                 << "kept" << false << false;
         QTest::newRow("netrc") << false << true << "echo cmd"
-                               << "from-netrc" << false;
+                               << "from-netrc" << false << false;
         QTest::newRow("command's first line") << false << false << "printf 'token\\r\\nsecond\\n'"
-                                              << "token" << false;
+                                              << "token" << false << true;
         QTest::newRow("the URI, with a warning") << false << false << ""
-                                                 << "in-uri" << true;
+                                                 << "in-uri" << true << false;
     }
     void takesTheFirstSourceThatHasOne() {
         QFETCH(bool, keyring);
@@ -73,6 +75,7 @@ private slots:
         QFETCH(QString, command);
         QFETCH(QString, password);
         QFETCH(bool, warned);
+        QFETCH(bool, mayBeToken);
         QTemporaryDir dir;
         const ImapAddress address =
             Address(QStringLiteral("imaps://ann:in-uri@mail.example/INBOX"));
@@ -92,7 +95,8 @@ private slots:
         sources.command = command;
         const FoundPassword found = FindMailPassword(address, sources);
         QCOMPARE(found.error, QString());
-        QCOMPARE(found.password, password);
+        QCOMPARE(found.secret.text, password);
+        QCOMPARE(found.secret.mayBeBearerToken, mayBeToken);
         QCOMPARE(!found.warning.isEmpty(), warned);
         QVERIFY(!found.warning.contains(u"in-uri"));
         if (keyring) {
@@ -103,7 +107,7 @@ private slots:
     void saysWhereAPasswordMayGo() {
         const FoundPassword found =
             FindMailPassword(Address(QStringLiteral("imap://ann@mail.example/INBOX")), {});
-        QVERIFY(found.password.isEmpty());
+        QVERIFY(found.secret.text.isEmpty());
         QCOMPARE(found.error,
                  QStringLiteral("no password for ann@mail.example: run postsw-cli login "
                                 "imap://ann@mail.example/INBOX, or add it to ~/.netrc or set "

@@ -89,6 +89,28 @@ private slots:
         QCOMPARE(Names(NoticeList::Of(folder.path())), expected);
     }
 
+    // A Maildir's messages are the files of cur/ and new/ as one list; a folder that cannot be
+    // listed adds none.
+    void filesOfSeveralFoldersInOneOrder() {
+        QTemporaryDir first;
+        QTemporaryDir second;
+        QVERIFY(first.isValid() && second.isValid());
+        for (const char* name : {"b", "A.plx", ".hidden"}) {
+            TestSupport::WriteFile(first.path(), QString::fromLatin1(name), "x");
+        }
+        for (const char* name : {"c", "b", "a"}) {
+            TestSupport::WriteFile(second.path(), QString::fromLatin1(name), "x");
+        }
+        const NoticeList list = NoticeList::FilesOf(
+            {first.path(), first.path() + QStringLiteral("/missing"), second.path()});
+        QCOMPARE(Names(list), (QStringList{"a", "A.plx", "b", "b", "c"}));
+        QList<int> folders;
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            folders << list.folderOf(i);
+        }
+        QCOMPARE(folders, (QList<int>{2, 0, 0, 2, 2}));
+    }
+
     void folderThatCannotBeListedIsEmpty() {
         QTemporaryDir folder;
         QVERIFY(folder.isValid());

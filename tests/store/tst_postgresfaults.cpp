@@ -23,6 +23,7 @@
 #include "support/programfolder.h"
 #include "support/recordinglog.h"
 #include "support/storerows.h"
+#include "support/unreadablerow.h"
 
 using namespace Posting;
 using namespace Customer;
@@ -547,27 +548,18 @@ private slots:
         QFETCH(QString, reason);
         const QString database = databaseOf(customerDatabase());
         QString error;
-        QVERIFY2(
-            server_->execute(
-                database,
-                QStringLiteral(
-                    "INSERT INTO \"Customer\" (\"Registration_ID\") VALUES ('unreadable');\n"
-                    "GRANT SELECT, INSERT ON \"Customer\" TO %1;\n"
-                    "DO $$BEGIN EXECUTE format('GRANT USAGE ON SEQUENCE %s TO %1', "
-                    "pg_get_serial_sequence('\"Customer\"', 'Posted')); END$$;\n"
-                    "CREATE FUNCTION refuse_reading() RETURNS boolean LANGUAGE plpgsql AS "
-                    "$$BEGIN RAISE EXCEPTION 'this role may not read every customer' USING "
-                    "ERRCODE = 'insufficient_privilege'; END$$;\n"
-                    "ALTER TABLE \"Customer\" ENABLE ROW LEVEL SECURITY;\n"
-                    "CREATE POLICY posting ON \"Customer\" FOR INSERT TO %1 WITH CHECK (true);\n"
-                    "CREATE POLICY reading ON \"Customer\" FOR SELECT TO %1 USING (CASE WHEN "
-                    "\"Registration_ID\" = 'unreadable' THEN %2 ELSE true END);\n")
-                        .arg(kRole, reading) +
-                    (roleSetting.isEmpty() ? QString()
+        QVERIFY2(LetPostButReadByCondition(*server_, database, kRole, reading, &error),
+                 qPrintable(error));
+        QVERIFY2(server_->execute(database,
+                                  QStringLiteral("INSERT INTO \"Customer\" (\"Registration_ID\") "
+                                                 "VALUES ('%1');")
+                                          .arg(kUnreadableId) +
+                                      (roleSetting.isEmpty()
+                                           ? QString()
                                            : QStringLiteral("ALTER ROLE %1 IN DATABASE %2 SET %3;")
                                                  .arg(kRole, database, roleSetting)),
-                &error),
-            qPrintable(error));
+                                  &error),
+                 qPrintable(error));
         const QString uri = server_->tcpUri(database, kRole, kPassword);
         const CliProgram cli;
         QVERIFY(cli.isReady());

@@ -1,8 +1,13 @@
 #include "support/dovecotserver.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -65,6 +70,16 @@ bool RunTool(const QString& program, const QStringList& args, QString* output,
     return true;
 }
 
+bool MakeMaildir(const QString& folder) {
+    return QDir().mkpath(folder + QStringLiteral("/cur")) &&
+           QDir().mkpath(folder + QStringLiteral("/new")) &&
+           QDir().mkpath(folder + QStringLiteral("/tmp"));
+}
+
+QByteArray Base64Url(const QByteArray& bytes) {
+    return bytes.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals);
+}
+
 bool Answers(int port) {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
@@ -108,6 +123,24 @@ bool DovecotServer::writeConfig(QString* error) const {
             return false;
         }
     }
+    // Tokens go to the oauth2 passdb alone, and passwords to the passwd-file alone, so that a
+    // token sent as a password is refused as a real server refuses it; "none" is the lookup of
+    // a user without a login (doveadm's).
+    QStringList mechanisms = options_.tokenMechanisms;
+    if (options_.passwords) {
+        mechanisms << QStringLiteral("plain") << QStringLiteral("login");
+    }
+    // A refused login is answered at once (no failure delay, and no penalty from anvil below),
+    // however many came before from the tests' address.
+    QString auth = QStringLiteral(
+                       "auth_mechanisms = %1\nauth_failure_delay = 0\n"
+                       "passdb {\n  driver = passwd-file\n  mechanisms = none plain login\n"
+                       "  args = scheme=PLAIN username_format=%u %2\n}\n")
+                       .arg(mechanisms.join(u' '), path(QStringLiteral("passwd")));
+    if (!options_.tokenMechanisms.isEmpty()) {
+        auth += QStringLiteral("passdb {\n  driver = oauth2\n  mechanisms = %1\n  args = %2\n}\n")
+                    .arg(options_.tokenMechanisms.join(u' '), path(QStringLiteral("oauth2.conf")));
+    }
     QString extra;
     if (!options_.withheld.isEmpty()) {
         // The login process offers the same, so that no client sees them before the login
@@ -124,20 +157,22 @@ bool DovecotServer::writeConfig(QString* error) const {
     const QString config =
         QStringLiteral(
             "base_dir = %1\nstate_dir = %2\nlog_path = %3\nprotocols = imap\n"
-            "listen = 127.0.0.1\n%4auth_mechanisms = plain login\n"
+            "listen = 127.0.0.1\n%4%9"
             "disable_plaintext_auth = %5\ndefault_internal_user = %6\n"
             "default_internal_group = %6\ndefault_login_user = %7\n"
-            "mail_location = maildir:~/Maildir\n%8"
-            "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN username_format=%u %9\n}\n")
+            "mail_location = %10\n%8")
             .arg(path(QStringLiteral("run")), path(QStringLiteral("state")),
                  path(QStringLiteral("dovecot.log")), tls,
                  options_.tls ? QStringLiteral("yes") : QStringLiteral("no"), accounts.internalUser,
-                 accounts.loginUser, acl, path(QStringLiteral("passwd"))) +
+                 accounts.loginUser, acl, auth,
+                 options_.storage == Storage::Maildir ? QStringLiteral("maildir:~/Maildir")
+                                                      : QStringLiteral("mdbox:~/mdbox")) +
         QStringLiteral(
             "userdb {\n  driver = static\n  args = uid=%1 gid=%2 home=%3/%u\n}\n"
             "service imap-login {\n  chroot =\n  inet_listener imap {\n    port = %4\n  }\n"
             "  inet_listener imaps {\n    port = %5\n    ssl = %6\n  }\n}\n"
-            "service anvil {\n  chroot =\n}\n")
+            "service anvil {\n  chroot =\n  unix_listener anvil-auth-penalty {\n    mode = 0\n  "
+            "}\n}\n")
             .arg(accounts.mailUid)
             .arg(accounts.mailGid)
             .arg(path(QStringLiteral("home")))
@@ -152,10 +187,47 @@ bool DovecotServer::writeConfig(QString* error) const {
     return true;
 }
 
+QByteArray DovecotServer::bearerToken(bool forged) const {
+    const QByteArray header = Base64Url(R"({"typ":"JWT","alg":"HS256"})");
+    const QByteArray claims =
+        Base64Url(QJsonDocument(QJsonObject{{QStringLiteral("sub"), user()},
+                                            {QStringLiteral("exp"),
+                                             QDateTime::currentSecsSinceEpoch() + 3600}})
+                      .toJson(QJsonDocument::Compact));
+    const QByteArray key = forged ? QByteArray(tokenKey_.size(), 'x') : tokenKey_;
+    const QByteArray signature =
+        QMessageAuthenticationCode::hash(header + '.' + claims, key, QCryptographicHash::Sha256);
+    return header + '.' + claims + '.' + Base64Url(signature);
+}
+
+// The oauth2 passdb checks each token itself against the key in its dictionary, at
+// shared/<azp>/<alg>/<kid> with "default" for an azp and a kid the token does not name.
+bool DovecotServer::writeTokenCheck(QString* error) {
+    tokenKey_.resize(32);
+    QRandomGenerator::system()->generate(tokenKey_.begin(), tokenKey_.end());
+    const QString keys = path(QStringLiteral("oauth2-keys/"));
+    QFile key(keys + QStringLiteral("default/HS256/default"));
+    QFile settings(path(QStringLiteral("oauth2.conf")));
+    if (!QDir().mkpath(keys + QStringLiteral("default/HS256")) || !key.open(QIODevice::WriteOnly) ||
+        key.write(tokenKey_.toBase64()) < 0 || !settings.open(QIODevice::WriteOnly) ||
+        settings.write(QStringLiteral("introspection_mode = local\n"
+                                      "local_validation_key_dict = fs:posix:prefix=%1\n"
+                                      "username_attribute = sub\nusername_format = %u\n")
+                           .arg(keys)
+                           .toUtf8()) < 0) {
+        *error = QStringLiteral("cannot write the token check's files");
+        return false;
+    }
+    return true;
+}
+
 bool DovecotServer::start(QString* error, Options options) {
     options_ = options;
     if (!dir_.isValid()) {
         *error = QStringLiteral("cannot make a temporary folder: %1").arg(dir_.errorString());
+        return false;
+    }
+    if (!options_.tokenMechanisms.isEmpty() && !writeTokenCheck(error)) {
         return false;
     }
     const Accounts accounts = AccountsToRunAs();
@@ -165,9 +237,8 @@ bool DovecotServer::start(QString* error, Options options) {
     if (!passwd.open(QIODevice::WriteOnly) ||
         passwd.write((user() + QStringLiteral(":{PLAIN}") + password() + QStringLiteral("::::::\n"))
                          .toUtf8()) < 0 ||
-        !QDir().mkpath(home + QStringLiteral("/Maildir/cur")) ||
-        !QDir().mkpath(home + QStringLiteral("/Maildir/new")) ||
-        !QDir().mkpath(home + QStringLiteral("/Maildir/tmp")) ||
+        !(options.storage == Storage::Maildir ? MakeMaildir(home + QStringLiteral("/Maildir"))
+                                              : QDir().mkpath(home)) ||
         (options.rawlog && !QDir().mkpath(rawlogFolder())) ||
         !QDir().mkpath(path(QStringLiteral("state"))) ||
         // The server's own users must reach the folder and the user's mail.
@@ -266,6 +337,44 @@ bool DovecotServer::runDoveadm(const QStringList& args, QString* output,
                    output, input);
 }
 
+bool DovecotServer::fill(int count, const std::function<QByteArray(int)>& message, QString* error) {
+    const bool maildir = options_.storage == Storage::Maildir;
+    const QString folder = maildir
+                               ? path(QStringLiteral("home/")) + user() + QStringLiteral("/Maildir")
+                               : path(QStringLiteral("home/")) + user() + QStringLiteral("/import");
+    if (!MakeMaildir(folder)) {
+        *error = QStringLiteral("cannot make %1").arg(folder);
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        QFile file(folder + QStringLiteral("/new/%1.M%2.fill").arg(1700000000 + i).arg(i));
+        if (!file.open(QIODevice::WriteOnly) || file.write(message(i)) < 0) {
+            *error = QStringLiteral("cannot write %1: %2").arg(file.fileName(), file.errorString());
+            return false;
+        }
+    }
+    const Accounts accounts = AccountsToRunAs();
+    if (!RunTool(QStringLiteral("chown"),
+                 {QStringLiteral("-R"),
+                  QStringLiteral("%1:%2").arg(accounts.mailUid).arg(accounts.mailGid), folder},
+                 error)) {
+        return false;
+    }
+    if (maildir) {
+        return true;
+    }
+    QString output;
+    const bool imported =
+        runDoveadm({QStringLiteral("import"), QStringLiteral("-u"), user(),
+                    QStringLiteral("maildir:") + folder, QString(), QStringLiteral("all")},
+                   &output);
+    QDir(folder).removeRecursively();
+    if (!imported) {
+        *error = output;
+    }
+    return imported;
+}
+
 bool DovecotServer::createMailbox(const QString& mailbox, QString* error) {
     return runDoveadm({QStringLiteral("mailbox"), QStringLiteral("create"), QStringLiteral("-u"),
                        user(), mailbox},
@@ -286,6 +395,12 @@ QString DovecotServer::fetch(const QString& mailbox, const QString& fields) cons
         return QStringLiteral("<error: %1>").arg(output);
     }
     return output;
+}
+
+bool DovecotServer::removeFlags(const QString& mailbox, const QString& flags, QString* error) {
+    return runDoveadm({QStringLiteral("flags"), QStringLiteral("remove"), QStringLiteral("-u"),
+                       user(), flags, QStringLiteral("mailbox"), mailbox, QStringLiteral("all")},
+                      error);
 }
 
 bool DovecotServer::addFlag(const QString& mailbox, quint32 uid, const QString& flag,

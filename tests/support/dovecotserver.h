@@ -1,6 +1,8 @@
 // A throwaway IMAP server for the tests of the mail sources: Debian's Dovecot from a
-// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir,
-// a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped by its PID.
+// configuration of its own in a temporary folder, one passwd-file user whose mail is a Maildir
+// (or an mdbox), a certificate made for 127.0.0.1, listening on 127.0.0.1 at free ports, stopped
+// by its PID. It may take OAuth 2 bearer tokens too: an oauth2 passdb checks them itself, as JWTs
+// signed with a key of the server's own.
 #pragma once
 
 #include <QByteArray>
@@ -9,18 +11,29 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
+
 namespace TestSupport {
 
 class DovecotServer {
 public:
+    enum class Storage {
+        Maildir,  // keywords in the file names: setting one renames the message's file
+        Mdbox,    // many messages a file, their flags and keywords in the index alone
+    };
     struct Options {
         bool tls = true;       // false: no TLS at all, so that STARTTLS is not offered
         bool keywords = true;  // false: the user may not set keywords (no \* in PERMANENTFLAGS)
+        /// The SASL mechanisms that take a bearer token ("oauthbearer", "xoauth2"), each token
+        /// checked by the server; none: passwords alone.
+        QStringList tokenMechanisms{};
+        bool passwords = true;  // false: no password at all, so that the server says LOGINDISABLED
         // Capabilities the server leaves out of what it offers ("MOVE", "UIDPLUS"), as an older
         // or a smaller server would; it still takes their commands.
         QStringList withheld{};
         // Keeps every session's commands for clientCommands().
         bool rawlog = false;
+        Storage storage = Storage::Maildir;
     };
 
     DovecotServer();
@@ -41,6 +54,9 @@ public:
     static QString user() { return QStringLiteral("ann"); }
     /// A password that must be quoted on the wire, and may stand in a netrc file.
     static QString password() { return QStringLiteral("s3cr\"et\\pw"); }
+    /// A bearer token for user(), valid for an hour: one the server takes, or for `forged` one
+    /// signed with another key, which it refuses.
+    QByteArray bearerToken(bool forged = false) const;
     int imapsPort() const { return imapsPort_; }
     int imapPort() const { return imapPort_; }
     /// The server's certificate, which no system authority signed.
@@ -48,11 +64,10 @@ public:
     /// imaps://ann@127.0.0.1:PORT/MAILBOX (or imap:// on the STARTTLS port), without a password.
     QString uri(const QString& mailbox, bool imaps = true) const;
 
-    /// The Maildir of the user's INBOX, for a bench that fills it with many messages at once;
-    /// the server takes them in at the next look.
-    QString inboxFolder() const {
-        return path(QStringLiteral("home/")) + user() + QStringLiteral("/Maildir");
-    }
+    /// Fills INBOX with `count` messages at once, `message(i)` the i-th, far faster than
+    /// delivering each: a Maildir gets their files, which the server takes in at its next look;
+    /// an mdbox imports them from such a Maildir in one doveadm command.
+    bool fill(int count, const std::function<QByteArray(int)>& message, QString* error);
 
     bool createMailbox(const QString& mailbox, QString* error);
     /// Saves `message` into `mailbox` as a delivery would.
@@ -60,6 +75,8 @@ public:
     /// doveadm's fetch of `fields` (e.g. "uid flags") of every message of `mailbox`, one line
     /// per message, or "<error: ...>".
     QString fetch(const QString& mailbox, const QString& fields) const;
+    /// Takes `flags` (e.g. "$PostSWPosted \\Seen") off every message of `mailbox`.
+    bool removeFlags(const QString& mailbox, const QString& flags, QString* error);
     /// Adds `flag` (e.g. "\\Deleted") to the message `uid` of `mailbox`, as the user's own mail
     /// program would.
     bool addFlag(const QString& mailbox, quint32 uid, const QString& flag, QString* error);
@@ -72,6 +89,7 @@ public:
 
 private:
     bool writeConfig(QString* error) const;
+    bool writeTokenCheck(QString* error);
     bool runDoveadm(const QStringList& args, QString* output, const QByteArray& input = {}) const;
     QString path(const QString& name) const { return dir_.filePath(name); }
     QString rawlogFolder() const {
@@ -80,6 +98,7 @@ private:
 
     QTemporaryDir dir_;
     Options options_;
+    QByteArray tokenKey_;
     QProcess process_;
     int imapsPort_ = 0;
     int imapPort_ = 0;

@@ -5,11 +5,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStorageInfo>
 #include <QStyleFactory>
@@ -41,6 +43,7 @@
 #include "ui/folderlist_p.h"
 #include "ui/frmabout_p.h"
 #include "ui/frmpostsw.h"
+#include "ui/windowsettings.h"
 
 using TestSupport::MessageBoxCatcher;
 using TestSupport::Notice;
@@ -288,6 +291,7 @@ private slots:
     void aNameCannotFakeALine();
     void startsOnTheCurrentDirectory();
     void opensTheFolderPostedLast();
+    void takesOverTheSettingsKeptUnderTheOlderName();
     void drivePickMovesFolderList();
     void unreadableDriveKeepsFolder();
     void highlightVersusDoubleClick_data();
@@ -984,6 +988,47 @@ void TestFrmPostSW::opensTheFolderPostedLast() {
         QCOMPARE(w.Dir1->path(), elsewhere);
     }
     QVERIFY(QDir::setCurrent(before));
+}
+
+// The window's settings go into the program's one folder of settings, beside postsw.ini: what a
+// version before kept under "PostSW" (a folder that differed from that one in case alone) is
+// taken over once, so the window still opens the folder posted last, and the older file goes.
+// Settings in the one folder win over an older file that comes back.
+void TestFrmPostSW::takesOverTheSettingsKeptUnderTheOlderName() {
+    const QString posted = folder_ + "/posted";
+    const QString elsewhere = folder_ + "/elsewhere";
+    WriteFile(posted, "a.plx", Notice().bytes());
+    QVERIFY(QDir().mkpath(elsewhere));
+    const QString before = QDir::currentPath();
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+    QVERIFY(QDir::setCurrent(elsewhere));
+    const QString app = QCoreApplication::applicationName();
+    const QString olderFile = settings_.path() + "/PostSW/" + app + ".conf";
+    QCoreApplication::setOrganizationName(QStringLiteral("PostSW"));
+    QSettings().clear();
+    {
+        Window w(*program_);
+        CheckSummaryBox(w.post(posted), Summary(1, 1));
+    }
+    QVERIFY(QFileInfo::exists(olderFile));
+
+    UseWindowSettings();
+    QCOMPARE(QSettings().fileName(), settings_.path() + "/postsw/" + app + ".conf");
+    {
+        Window w(*program_);
+        QCOMPARE(w.Dir1->path(), posted);
+    }
+    QVERIFY(!QFileInfo::exists(olderFile));
+    QVERIFY(!QFileInfo::exists(settings_.path() + "/PostSW"));
+
+    QSettings older(olderFile, QSettings::IniFormat);
+    for (const QString& key : QSettings().allKeys()) {
+        older.setValue(key, elsewhere);
+    }
+    older.sync();
+    UseWindowSettings();
+    Window w(*program_);
+    QCOMPARE(w.Dir1->path(), posted);
 }
 
 void TestFrmPostSW::drivePickMovesFolderList() {
