@@ -441,13 +441,16 @@ private slots:
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
         qint64 bytes = 0;
-        for (int i = 1; i <= kMessages; ++i) {
-            const QByteArray message =
-                PlainMessage(MailNotice(i).bytes(), "utf-8", Transfer::QuotedPrintable);
-            bytes += message.size();
-            WriteFile(server.inboxFolder() + QStringLiteral("/new"),
-                      QStringLiteral("1700000000.M%1P1.test").arg(i), message);
-        }
+        QVERIFY2(server.fill(
+                     kMessages,
+                     [&](int i) {
+                         const QByteArray message = PlainMessage(MailNotice(i + 1).bytes(), "utf-8",
+                                                                 Transfer::QuotedPrintable);
+                         bytes += message.size();
+                         return message;
+                     },
+                     &error),
+                 qPrintable(error));
         // The hold comes about two batches of posting in, far from the end.
         TcpRelay relay(server.imapsPort(), {.holdAfter = bytes * 2 / 5});
         QVERIFY(relay.port() != 0);
