@@ -217,6 +217,9 @@ private:
                     unsupported_ = true;
                     return;
                 }
+                // IDLE tells only of what comes after this mailbox was opened: a message that
+                // arrived since the last look and before is found by one more look.
+                changed_ = true;
                 pauseMs = kFirstPauseMs;
                 bool changed = false;
                 while (!stopping_ && session.idle(

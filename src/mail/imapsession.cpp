@@ -26,17 +26,23 @@ QSslSocket* SocketOf(mailstream_low* low) {
     return static_cast<QSslSocket*>(low->data);
 }
 
+// libetpan reads only while it waits for more of an answer, so a connection that closed is an
+// error, never an end: told of no bytes in the middle of a literal, it would ask again for ever.
 ssize_t StreamRead(mailstream_low* low, void* buffer, size_t count) {
     QSslSocket* socket = SocketOf(low);
     if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(kNetworkTimeoutMs) &&
         socket->bytesAvailable() == 0) {
-        return socket->state() == QAbstractSocket::ConnectedState ? -1 : 0;
+        return -1;
     }
     return ssize_t(socket->read(static_cast<char*>(buffer), qint64(count)));
 }
 
 ssize_t StreamWrite(mailstream_low* low, const void* buffer, size_t count) {
     QSslSocket* socket = SocketOf(low);
+    // A connection given up for lost takes no more commands.
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        return -1;
+    }
     if (socket->write(static_cast<const char*>(buffer), qint64(count)) != qint64(count)) {
         return -1;
     }
@@ -182,12 +188,17 @@ struct ImapSession::Private {
         return false;
     }
 
-    bool check(int code, const QString& what, QString* error) const {
+    bool check(int code, const QString& what, QString* error) {
         if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
             code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
             return true;
         }
         *error = failure(what, code);
+        // An answer broken off (a timeout, a server that died part way) leaves the rest of it
+        // unread, so no later command's answer could be told from it: the connection is done.
+        if (code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_PARSE) {
+            socket.abort();
+        }
         return false;
     }
 

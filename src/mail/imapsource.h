@@ -42,7 +42,8 @@ public:
     const QString& failure() const { return failure_; }
     /// Whether it failed because the server would not take the secret.
     bool secretRefused() const { return secretRefused_; }
-    /// Waits until every mark asked for is set; what could not be set, one reason a line.
+    /// Waits until every mark asked for is set; what could not be set, and a connection lost
+    /// while the messages were fetched (which stops the run), one reason a line.
     QStringList finish();
 
     qsizetype size() const override { return qsizetype(uids_.size()); }
