@@ -27,8 +27,8 @@
 #include "noticegenerator.h"
 #include "peakmemory.h"
 #include "postingbench.h"
-#include "relay.h"
 #include "support/dovecotserver.h"
+#include "support/tcprelay.h"
 
 namespace {
 
@@ -264,7 +264,8 @@ QList<Row> MeasureSize(const QTemporaryDir& scratch, int messages) {
 
     for (const auto& [storage, server] : mailboxes.servers) {
         for (const bool relayed : {false, true}) {
-            const Bench::DelayingRelay relay(server->imapsPort());
+            const TestSupport::TcpRelay relay(server->imapsPort(),
+                                              {.delay = std::chrono::milliseconds(1)});
             const int port = relayed ? relay.port() : server->imapsPort();
             const QString uri = QStringLiteral("imaps://%1@127.0.0.1:%2/INBOX")
                                     .arg(DovecotServer::user())

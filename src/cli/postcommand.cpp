@@ -54,9 +54,11 @@ int RunPost(const Invocation& invocation) {
     if (stop.requested()) {
         return stop.exitStatus();
     }
+    // A stop that no signal asked for is a source that was lost part way.
     const bool counted = summary.countAfter.has_value();
-    return summary.failures > 0 || !counted || invocation.console.outputFailed() ? kExitSomeFailed
-                                                                                 : kExitOk;
+    return summary.failures > 0 || !counted || invocation.console.outputFailed() || summary.stopped
+               ? kExitSomeFailed
+               : kExitOk;
 }
 
 }  // namespace Cli

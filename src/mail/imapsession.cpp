@@ -26,17 +26,23 @@ QSslSocket* SocketOf(mailstream_low* low) {
     return static_cast<QSslSocket*>(low->data);
 }
 
+// libetpan reads only while it waits for more of an answer, so a connection that closed is an
+// error, never an end: told of no bytes in the middle of a literal, it would ask again for ever.
 ssize_t StreamRead(mailstream_low* low, void* buffer, size_t count) {
     QSslSocket* socket = SocketOf(low);
     if (socket->bytesAvailable() == 0 && !socket->waitForReadyRead(kNetworkTimeoutMs) &&
         socket->bytesAvailable() == 0) {
-        return socket->state() == QAbstractSocket::ConnectedState ? -1 : 0;
+        return -1;
     }
     return ssize_t(socket->read(static_cast<char*>(buffer), qint64(count)));
 }
 
 ssize_t StreamWrite(mailstream_low* low, const void* buffer, size_t count) {
     QSslSocket* socket = SocketOf(low);
+    // A connection given up for lost takes no more commands.
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        return -1;
+    }
     if (socket->write(static_cast<const char*>(buffer), qint64(count)) != qint64(count)) {
         return -1;
     }
@@ -109,6 +115,7 @@ struct ImapSession::Private {
     mailimap* imap = nullptr;
     QString host;
     int port = 0;
+    bool loginRefused = false;
     char delimiter = '/';  // the server's between a mailbox and the one it is in
 
     // A name as the user writes it, "Sales/2026", as this server spells it on the wire.
@@ -173,6 +180,7 @@ struct ImapSession::Private {
         if (code == MAILIMAP_NO_ERROR) {
             return true;
         }
+        loginRefused = code == MAILIMAP_ERROR_LOGIN;
         *why = reason(code);
         if (!status.isEmpty()) {
             *why += QStringLiteral(" (status %1)").arg(status);
@@ -180,12 +188,17 @@ struct ImapSession::Private {
         return false;
     }
 
-    bool check(int code, const QString& what, QString* error) const {
+    bool check(int code, const QString& what, QString* error) {
         if (code == MAILIMAP_NO_ERROR || code == MAILIMAP_NO_ERROR_AUTHENTICATED ||
             code == MAILIMAP_NO_ERROR_NON_AUTHENTICATED) {
             return true;
         }
         *error = failure(what, code);
+        // An answer broken off (a timeout, a server that died part way) leaves the rest of it
+        // unread, so no later command's answer could be told from it: the connection is done.
+        if (code == MAILIMAP_ERROR_STREAM || code == MAILIMAP_ERROR_PARSE) {
+            socket.abort();
+        }
         return false;
     }
 
@@ -290,6 +303,7 @@ bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, 
                     "gives");
             }
             *error = QStringLiteral("%1 on %2 failed: %3").arg(what, host, why);
+            loginRefused = true;
             return false;
         }
         if (loginWithToken(mechanism, name, text, &why)) {
@@ -299,6 +313,7 @@ bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, 
         return false;
     }
     const int code = mailimap_login(imap, name.constData(), text.constData());
+    loginRefused = code == MAILIMAP_ERROR_LOGIN;
     if (code != MAILIMAP_ERROR_LOGIN || mechanism == TokenMechanism::None ||
         socket.state() != QAbstractSocket::ConnectedState) {
         return check(code, what, error);
@@ -313,6 +328,7 @@ bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, 
 }
 
 bool ImapSession::login(const QString& user, const MailSecret& secret, QString* error) {
+    d_->loginRefused = false;
     if (d_->logIn(user, secret, error)) {
         return true;
     }
@@ -321,6 +337,10 @@ bool ImapSession::login(const QString& user, const MailSecret& secret, QString* 
         error->replace(secret.text, QStringLiteral("***"));
     }
     return false;
+}
+
+bool ImapSession::loginRefused() const {
+    return d_->loginRefused;
 }
 
 bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, QString* error) {

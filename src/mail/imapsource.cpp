@@ -9,6 +9,7 @@
 #include <thread>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "mail/handledrecord.h"
 #include "mail/imapsession.h"
@@ -126,6 +127,7 @@ struct ImapSource::Worker {
     // Messages asked for and not sent: what became of them says nothing of their notices.
     std::unordered_set<quint32> unfetched;
     QStringList markFailures;
+    QString lost;  // why the connection was lost while the messages were fetched
     std::thread thread;
 };
 
@@ -133,9 +135,14 @@ ImapSource::ImapSource(ImapChoices choices)
     : choices_(std::move(choices)), worker_(std::make_unique<Worker>()) {
     worker_->runAndWait([this](ImapSession& session) {
         ImapSession::Mailbox mailbox;
-        if (!session.connect(choices_.address, choices_.caFile, &failure_) ||
-            !session.login(choices_.address.user, choices_.secret, &failure_) ||
-            !session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
+        if (!session.connect(choices_.address, choices_.caFile, &failure_)) {
+            return;
+        }
+        if (!session.login(choices_.address.user, choices_.secret, &failure_)) {
+            secretRefused_ = session.loginRefused();
+            return;
+        }
+        if (!session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
             return;
         }
         if (!choices_.moveTo.isEmpty() && !session.canMove()) {
@@ -177,7 +184,12 @@ ImapSource::~ImapSource() {
 
 QStringList ImapSource::finish() {
     QStringList failures;
-    worker_->runAndWait([&](ImapSession&) { failures.swap(worker_->markFailures); });
+    worker_->runAndWait([&](ImapSession&) {
+        if (!worker_->lost.isEmpty()) {
+            failures.append(std::exchange(worker_->lost, QString()));
+        }
+        failures.append(std::exchange(worker_->markFailures, {}));
+    });
     return failures;
 }
 
@@ -194,23 +206,39 @@ void ImapSource::read(qsizetype first, std::span<Posting::NoticeRead* const> int
                                      uids_.begin() + first + qsizetype(into.size()));
     std::unordered_map<quint32, QByteArray> bodies;
     QString failure;
+    bool lost = false;
     worker_->runAndWait([&](ImapSession& session) {
         if (!worker_->connected) {
             failure = QStringLiteral("the connection to %1 is lost").arg(choices_.address.host);
+            if (worker_->lost.isEmpty()) {
+                worker_->lost =
+                    failure + QStringLiteral("; the next run reads the messages not posted");
+            }
+            lost = true;
             return;
         }
-        if (!session.fetch(
+        if (session.fetch(
                 batch,
                 [&](quint32 uid, std::string_view body) {
                     bodies[uid] = QByteArray(body.data(), qsizetype(body.size()));
                 },
                 &failure)) {
+            return;
+        }
+        worker_->unfetched.insert(batch.begin(), batch.end());
+        if (!session.isConnected()) {
             worker_->connected = false;
+            worker_->lost = QStringLiteral(
+                                "the connection to %1 was lost while the messages were fetched "
+                                "(%2); the next run reads the messages not posted")
+                                .arg(choices_.address.host, failure);
+            lost = true;
         }
     });
     for (size_t i = 0; i < batch.size(); ++i) {
         Posting::NoticeRead& notice = *into[i];
         notice.name = choices_.address.messageName(uidValidity_, batch[i]);
+        notice.sourceLost = lost;
         const auto body = bodies.find(batch[i]);
         if (body != bodies.end()) {
             ReadMessageNotice(

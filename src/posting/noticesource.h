@@ -26,6 +26,9 @@ struct NoticeRead {
     QString name;      // what the run log calls it: a file's path, or a message's place
     QByteArray bytes;  // the whole notice; empty for one that is gone
     QString failure;   // why it could not be read; empty when it was
+    // The source itself is lost (a server's connection): neither this notice nor any after it
+    // can be read now, so the run stops before it and another run reads them.
+    bool sourceLost = false;
 
     bool failed() const { return !failure.isEmpty(); }
 };

@@ -40,7 +40,12 @@ RunSummary PostNotices(NoticeSource& source, Customer::CustomerStore& store,
         batch.begin();
         const qsizetype end = std::min(summary.listed, first + kNoticesPerBatch);
         for (qsizetype i = first; i < end; ++i) {
-            PostNotice(notices.take(i), setup);
+            const PreparedNotice& notice = notices.take(i);
+            if (notice.read.sourceLost) {
+                summary.stopped = true;
+                break;
+            }
+            PostNotice(notice, setup);
             if (progress) {
                 progress->advanced(i + 1, summary.listed);
                 if (i + 1 < summary.listed && progress->stopRequested()) {

@@ -18,8 +18,8 @@ class NoticeSource;
 
 struct RunSummary {
     bool dryRun = false;   // nothing was saved; the counts tell what a run would do
-    bool stopped = false;  // stopped on request before the last notice: the counts are of the
-                           // notices before it
+    bool stopped = false;  // stopped on request, or by a source that was lost, before the last
+                           // notice: the counts are of the notices before it
     qint64 listed = 0;     // the notices of the source: the notice files the run found
     // Every listed notice has one of these four outcomes, so they add up to `listed`.
     qint64 saved = 0;       // rows this run added: its saves whose commit succeeded

@@ -293,23 +293,26 @@ private slots:
         CliProgram cli;
         QVERIFY(cli.isReady());
         QVERIFY(cli.folder().makeDatabase());
+        // Into a file, not a pipe: a program blocked on a full pipe sits between a commit and its
+        // lines for as long as the reader is slow, which is the reader's fault, not the program's.
+        const QString outFile = cli.folder().path() + QStringLiteral("/out.txt");
         QProcess process;
+        process.setStandardOutputFile(outFile);
         QVERIFY(cli.start(process, {"post", big_.path()}));
-        QByteArray out;
-        while (!out.contains("Parsed ") && process.waitForReadyRead(10000)) {
-            out += process.readAllStandardOutput();
-        }
+        const auto written = [&outFile] {
+            QFile file(outFile);
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(written().contains(QStringLiteral("Parsed ")), 10000);
         const auto pid = pid_t(process.processId());
         qint64 rows = -1;
+        qsizetype lines = -1;
         // A moment between a commit and its lines is possible, but brief: another moment does.
         for (int attempt = 0; attempt < 10; ++attempt) {
             kill(pid, SIGSTOP);
-            while (process.waitForReadyRead(100)) {
-                out += process.readAllStandardOutput();
-            }
-            out += process.readAllStandardOutput();
             rows = RowsIn(cli.folder());
-            if (rows == ParsedLines(QString::fromUtf8(out)) || attempt == 9) {
+            lines = ParsedLines(written());
+            if (rows == lines || attempt == 9) {
                 break;
             }
             kill(pid, SIGCONT);
@@ -317,9 +320,8 @@ private slots:
         }
         kill(pid, SIGKILL);
         QVERIFY(process.waitForFinished(10000));
-        out += process.readAllStandardOutput();
         QVERIFY2(rows > 0 && rows < kBigFolder, qPrintable(QString::number(rows)));
-        QCOMPARE(ParsedLines(QString::fromUtf8(out)), rows);
+        QCOMPARE(lines, rows);
     }
 
 private:

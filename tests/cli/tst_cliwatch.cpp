@@ -136,6 +136,9 @@ private slots:
         QVERIFY(watch.waitForOut(Summary(0, 0)));
         const QString path = WriteFile(notices.path(), "f.plx", first);
         QVERIFY(watch.waitForErr("1 files: 0 saved"));
+        // The two pipes are read apart: the counts on stderr may come in before the lines
+        // written to stdout ahead of them.
+        QVERIFY(watch.waitForOut(Summary(0, 0), 2));
         QCOMPARE(watch.out().endsWith((failed ? Failed(path) : QString()) + Summary(0, 0)), true);
 
         QFile file(path);

@@ -5,7 +5,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -13,6 +15,7 @@
 #include "support/dovecotserver.h"
 #include "support/mailmessages.h"
 #include "support/storerows.h"
+#include "support/tcprelay.h"
 
 using namespace TestSupport;
 
@@ -427,6 +430,99 @@ private slots:
         QVERIFY2(!commands.contains(u"COPY") && !commands.contains(u"EXPUNGE") &&
                      !commands.contains(u"FETCH"),
                  qPrintable(commands));
+    }
+
+    // The server dies while an answer to UID FETCH is on its way: the run stops there, with
+    // what it saved committed and counted and nothing marked that was not, and once the server
+    // is back the next run posts the rest, every notice once.
+    void stopsWhereTheServerDiedAndTheNextRunPostsTheRest() {
+        constexpr int kMessages = 3000;
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        qint64 bytes = 0;
+        QVERIFY2(server.fill(
+                     kMessages,
+                     [&](int i) {
+                         const QByteArray message = PlainMessage(MailNotice(i + 1).bytes(), "utf-8",
+                                                                 Transfer::QuotedPrintable);
+                         bytes += message.size();
+                         return message;
+                     },
+                     &error),
+                 qPrintable(error));
+        // The hold comes about two batches of posting in, far from the end.
+        TcpRelay relay(server.imapsPort(), {.holdAfter = bytes * 2 / 5});
+        QVERIFY(relay.port() != 0);
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QUrl uri(server.uri(QStringLiteral("INBOX")));
+        uri.setPort(relay.port());
+        QTemporaryDir output;
+        QProcess run;
+        // Lines are written as batches are committed; nobody reads them while the relay holds.
+        run.setStandardOutputFile(output.filePath(QStringLiteral("out")));
+        run.setStandardErrorFile(output.filePath(QStringLiteral("err")));
+        QVERIFY(cli.start(
+            run, {QStringLiteral("--database"), cli.folder().databasePath(), QStringLiteral("post"),
+                  QStringLiteral("--ca-file"), server.caFile(), uri.toString()}));
+        QVERIFY2(relay.waitUntilHolding(std::chrono::minutes(2)), qPrintable(server.logTail()));
+        server.kill();
+        relay.release();
+        QVERIFY(run.waitForFinished(120000));
+        const QString out = QString::fromUtf8(ReadFile(output.filePath(QStringLiteral("out"))));
+        const QString err = QString::fromUtf8(ReadFile(output.filePath(QStringLiteral("err"))));
+        QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 1, qPrintable(err));
+        QVERIFY2(err.contains(u"postsw-cli: the connection to 127.0.0.1 was lost while the "
+                              u"messages were fetched"),
+                 qPrintable(err));
+        QVERIFY(!err.contains(DovecotServer::password()));
+        const QRegularExpression counts(
+            QStringLiteral("\\n([0-9]+) of %1 messages: ([0-9]+) saved, 0 duplicate, 0 failed, 0 "
+                           "not a notice\\n$")
+                .arg(kMessages));
+        const QRegularExpressionMatch counted = counts.match(err);
+        QVERIFY2(counted.hasMatch(), qPrintable(err.right(2000)));
+        const int saved = counted.captured(2).toInt();
+        QCOMPARE(counted.captured(1).toInt(), saved);
+        QVERIFY2(saved >= 500 && saved < kMessages, qPrintable(err.right(2000)));
+        // What the lines tell as saved is what the table holds.
+        QSet<QString> committed;
+        const QRegularExpression parsed(QStringLiteral("^Parsed .*/;UID=([0-9]+) ! ! !$"),
+                                        QRegularExpression::MultilineOption);
+        for (const QRegularExpressionMatch& line : parsed.globalMatch(out)) {
+            committed.insert(line.captured(1));
+        }
+        QCOMPARE(committed.size(), saved);
+        QVERIFY(!out.contains(u"ERROR PARSING"));
+        {
+            const auto store = cli.folder().openStore();
+            QCOMPARE(RegistrationIds(*store).size(), saved);
+        }
+
+        QVERIFY2(server.restart(&error), qPrintable(error));
+        const QStringList flags =
+            server.fetch(QStringLiteral("INBOX"), QStringLiteral("uid flags")).split(u'\n');
+        QCOMPARE(flags.size(), kMessages);
+        const QRegularExpression uid(QStringLiteral("^uid=([0-9]+) "));
+        for (const QString& message : flags.filter(u"$PostSWPosted")) {
+            QVERIFY2(committed.contains(uid.match(message).captured(1)), qPrintable(message));
+        }
+
+        const CliResult again = cli.run({QStringLiteral("--database"), cli.folder().databasePath(),
+                                         QStringLiteral("post"), QStringLiteral("--ca-file"),
+                                         server.caFile(), server.uri(QStringLiteral("INBOX"))});
+        QVERIFY2(again.exitCode == 0, qPrintable(again.err.right(2000)));
+        QVERIFY2(again.err.contains(QStringLiteral(" %1 saved, ").arg(kMessages - saved)),
+                 qPrintable(again.err.right(2000)));
+        const auto store = cli.folder().openStore();
+        QStringList ids = RegistrationIds(*store);
+        QCOMPARE(ids.size(), kMessages);
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), kMessages);
+        QCOMPARE(
+            server.fetch(QStringLiteral("INBOX"), QStringLiteral("flags")).count(u"$PostSWPosted"),
+            kMessages);
     }
 
     void refusesAServerItCannotTrust() {

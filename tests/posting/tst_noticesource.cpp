@@ -173,6 +173,29 @@ private slots:
         }
     }
 
+    // A source lost part way stops the run before the first notice it could not give: what
+    // was posted before is committed and the source hears of it, nothing after it is logged.
+    void aLostSourceStopsTheRun() {
+        const QTemporaryDir work;
+        QVERIFY(work.isValid());
+        ScriptedStore store;
+        std::vector<MemorySource::Item> items = Messages(1200);
+        for (size_t i = 700; i < items.size(); ++i) {
+            items[i].lost = true;
+            items[i].failure = QStringLiteral("the connection is lost");
+        }
+        MemorySource source(std::move(items), 4, 100);
+        RecordingLog log;
+        const RunSummary summary = PostNotices(source, store, work.path(), log);
+        QVERIFY(summary.stopped);
+        QCOMPARE(summary.listed, 1200);
+        QCOMPARE(summary.saved, 700);
+        QCOMPARE(summary.failures, 0);
+        QCOMPARE(summary.countAfter, 700);
+        QCOMPARE(log.listing.size(), 700);
+        QCOMPARE(SettledInOrder(source), Outcomes(log.listing));
+    }
+
     // A dry run keeps nothing, so the source hears of nothing.
     void dryRunTellsTheSourceNothing() {
         const QTemporaryDir work;

@@ -109,8 +109,7 @@ bool DovecotServer::writeConfig(QString* error) const {
     const Accounts accounts = AccountsToRunAs();
     QString tls = QStringLiteral("ssl = no\n");
     if (options_.tls) {
-        tls = QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n")
-                  .arg(caFile(), path(QStringLiteral("key.pem")));
+        tls = QStringLiteral("ssl = yes\nssl_cert = <%1\nssl_key = <%2\n").arg(caFile(), keyFile());
     }
     QString acl;
     if (!options_.keywords) {
@@ -258,10 +257,9 @@ bool DovecotServer::start(QString* error, Options options) {
         !RunTool(QStringLiteral("openssl"),
                  {QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
                   QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"),
-                  path(QStringLiteral("key.pem")), QStringLiteral("-out"), caFile(),
-                  QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
-                  QStringLiteral("/CN=127.0.0.1"), QStringLiteral("-addext"),
-                  QStringLiteral("subjectAltName=IP:127.0.0.1")},
+                  keyFile(), QStringLiteral("-out"), caFile(), QStringLiteral("-days"),
+                  QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1"),
+                  QStringLiteral("-addext"), QStringLiteral("subjectAltName=IP:127.0.0.1")},
                  &output)) {
         *error = output;
         return false;

@@ -61,6 +61,8 @@ public:
     int imapPort() const { return imapPort_; }
     /// The server's certificate, which no system authority signed.
     QString caFile() const;
+    /// Its key, for a test's own server that must pass the same checks.
+    QString keyFile() const { return path(QStringLiteral("key.pem")); }
     /// imaps://ann@127.0.0.1:PORT/MAILBOX (or imap:// on the STARTTLS port), without a password.
     QString uri(const QString& mailbox, bool imaps = true) const;
 

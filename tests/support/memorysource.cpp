@@ -13,7 +13,7 @@ void MemorySource::read(qsizetype first, std::span<Posting::NoticeRead* const> i
     }
     for (size_t i = 0; i < into.size(); ++i) {
         const Item& item = items_[size_t(first) + i];
-        *into[i] = {item.name, item.bytes, item.failure};
+        *into[i] = {item.name, item.bytes, item.failure, item.lost};
     }
     // A moment inside the read, so that readers that could overlap do.
     std::this_thread::yield();

@@ -20,7 +20,8 @@ public:
     struct Item {
         QString name;
         QByteArray bytes;
-        QString failure;  // a notice that cannot be read, when not empty
+        QString failure;    // a notice that cannot be read, when not empty
+        bool lost = false;  // the source was lost before it: a server's connection that dropped
     };
 
     MemorySource(std::vector<Item> items, int readers, qsizetype perRead)
