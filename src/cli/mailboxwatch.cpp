@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <tuple>
 
@@ -20,6 +21,7 @@
 #include "mail/imapsource.h"
 #include "mail/localmailsources.h"
 #include "mail/maildir.h"
+#include "mail/mailpassword.h"
 
 namespace Cli {
 namespace {
@@ -32,6 +34,42 @@ constexpr int kIdleRenewSeconds = 25 * 60;
 // A connection that dropped is made again after a pause that doubles up to a minute.
 constexpr int kFirstPauseMs = 1000;
 constexpr int kLongestPauseMs = 60 * 1000;
+
+// The secret of a watch's connections, shared by its looks and its IDLE. A bearer token
+// expires (within an hour, often) while the watch goes on, so once the server refuses the line
+// of mail_password_command the command is run again, as a token's helper expects; a password
+// kept elsewhere stays as it is.
+class WatchSecret {
+public:
+    WatchSecret(Mail::MailSecret secret, QString command)
+        : secret_(std::move(secret)), command_(std::move(command)) {}
+
+    Mail::MailSecret current() const {
+        const std::lock_guard lock(mutex_);
+        return secret_;
+    }
+    /// After the server refused `used`: whether there is another secret to try now.
+    bool renew(const Mail::MailSecret& used) {
+        const std::lock_guard lock(mutex_);
+        if (secret_.text != used.text) {
+            return true;  // the other connection has renewed it already
+        }
+        if (!used.mayBeBearerToken || command_.isEmpty()) {
+            return false;
+        }
+        const Mail::FoundPassword found = Mail::CommandPassword(command_);
+        if (!found.error.isEmpty() || found.secret.text == used.text) {
+            return false;
+        }
+        secret_ = found.secret;
+        return true;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    Mail::MailSecret secret_;
+    const QString command_;
+};
 
 // One look at the mailbox: a source of what arrived since the last look, or none when nothing
 // did. After the batch, `posted` tells whether it reached the database; if not, the next look
@@ -117,11 +155,16 @@ private:
 
 class ImapLooks final : public Looks {
 public:
-    ImapLooks(Mail::ImapChoices choices, const Console& console)
-        : choices_(std::move(choices)), console_(console) {}
+    ImapLooks(Mail::ImapChoices choices, WatchSecret& secret, const Console& console)
+        : choices_(std::move(choices)), secret_(secret), console_(console) {}
 
     std::unique_ptr<Posting::NoticeSource> next() override {
+        choices_.secret = secret_.current();
         auto source = std::make_unique<Mail::ImapSource>(choices_);
+        if (source->secretRefused() && secret_.renew(choices_.secret)) {
+            choices_.secret = secret_.current();
+            source = std::make_unique<Mail::ImapSource>(choices_);
+        }
         const QString failure = source->failure();
         if (failure != lastFailure_) {
             console_.report(failure.isEmpty()
@@ -138,6 +181,7 @@ public:
 
 private:
     Mail::ImapChoices choices_;
+    WatchSecret& secret_;
     const Console& console_;
     QString lastFailure_;
 };
@@ -146,8 +190,8 @@ private:
 // the server tells of a change; a connection that drops is made again after a growing pause.
 class IdleWatch {
 public:
-    explicit IdleWatch(Mail::ImapChoices choices)
-        : choices_(std::move(choices)), thread_([this] { run(); }) {}
+    IdleWatch(Mail::ImapChoices choices, WatchSecret& secret)
+        : choices_(std::move(choices)), secret_(secret), thread_([this] { run(); }) {}
     ~IdleWatch() {
         stopping_ = true;
         thread_.join();
@@ -165,8 +209,9 @@ private:
             Mail::ImapSession session;
             Mail::ImapSession::Mailbox mailbox;
             QString error;
+            const Mail::MailSecret secret = secret_.current();
             if (session.connect(choices_.address, choices_.caFile, &error) &&
-                session.login(choices_.address.user, choices_.secret, &error) &&
+                session.login(choices_.address.user, secret, &error) &&
                 session.open(choices_.address.mailbox, true, &mailbox, &error)) {
                 if (!session.canIdle()) {
                     unsupported_ = true;
@@ -185,6 +230,8 @@ private:
                     }
                 }
                 session.logout();
+            } else if (session.loginRefused()) {
+                secret_.renew(secret);
             }
             // Made again, and the mailbox looked at again, once the pause is over.
             for (int waited = 0; waited < pauseMs && !stopping_; waited += kCheckMs) {
@@ -196,6 +243,7 @@ private:
     }
 
     const Mail::ImapChoices choices_;
+    WatchSecret& secret_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> changed_{false};
     std::atomic<bool> unsupported_{false};
@@ -207,6 +255,7 @@ private:
 bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
                   const QString& databaseLocation, int rescanSeconds, WatchedStore& store,
                   const std::function<bool()>& ended) {
+    std::unique_ptr<WatchSecret> secret;  // outlives the looks and the IDLE that share it
     std::unique_ptr<Looks> looks;
     std::unique_ptr<IdleWatch> idle;
     QFileSystemWatcher notifications;
@@ -228,8 +277,11 @@ bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
             if (!imap) {
                 return false;
             }
-            idle = std::make_unique<IdleWatch>(*imap);
-            looks = std::make_unique<ImapLooks>(std::move(*imap), invocation.console);
+            secret = std::make_unique<WatchSecret>(
+                imap->secret,
+                IniValue(invocation.programFolder, QStringLiteral("mail_password_command")));
+            idle = std::make_unique<IdleWatch>(*imap, *secret);
+            looks = std::make_unique<ImapLooks>(std::move(*imap), *secret, invocation.console);
             break;
         }
         case SourceKind::Folder:

@@ -115,6 +115,7 @@ struct ImapSession::Private {
     mailimap* imap = nullptr;
     QString host;
     int port = 0;
+    bool loginRefused = false;
     char delimiter = '/';  // the server's between a mailbox and the one it is in
 
     // A name as the user writes it, "Sales/2026", as this server spells it on the wire.
@@ -179,6 +180,7 @@ struct ImapSession::Private {
         if (code == MAILIMAP_NO_ERROR) {
             return true;
         }
+        loginRefused = code == MAILIMAP_ERROR_LOGIN;
         *why = reason(code);
         if (!status.isEmpty()) {
             *why += QStringLiteral(" (status %1)").arg(status);
@@ -301,6 +303,7 @@ bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, 
                     "gives");
             }
             *error = QStringLiteral("%1 on %2 failed: %3").arg(what, host, why);
+            loginRefused = true;
             return false;
         }
         if (loginWithToken(mechanism, name, text, &why)) {
@@ -310,6 +313,7 @@ bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, 
         return false;
     }
     const int code = mailimap_login(imap, name.constData(), text.constData());
+    loginRefused = code == MAILIMAP_ERROR_LOGIN;
     if (code != MAILIMAP_ERROR_LOGIN || mechanism == TokenMechanism::None ||
         socket.state() != QAbstractSocket::ConnectedState) {
         return check(code, what, error);
@@ -324,6 +328,7 @@ bool ImapSession::Private::logIn(const QString& user, const MailSecret& secret, 
 }
 
 bool ImapSession::login(const QString& user, const MailSecret& secret, QString* error) {
+    d_->loginRefused = false;
     if (d_->logIn(user, secret, error)) {
         return true;
     }
@@ -332,6 +337,10 @@ bool ImapSession::login(const QString& user, const MailSecret& secret, QString* 
         error->replace(secret.text, QStringLiteral("***"));
     }
     return false;
+}
+
+bool ImapSession::loginRefused() const {
+    return d_->loginRefused;
 }
 
 bool ImapSession::open(const QString& mailbox, bool readOnly, Mailbox* opened, QString* error) {

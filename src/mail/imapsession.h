@@ -34,6 +34,9 @@ public:
     /// password, so that a command giving a password costs no refused token. Any other secret
     /// goes as a password alone. `error` says why the login failed, never with the secret.
     bool login(const QString& user, const MailSecret& secret, QString* error);
+    /// Whether the last login failed because the server would not take the secret, rather than
+    /// because the connection failed.
+    bool loginRefused() const;
 
     struct Mailbox {
         quint32 uidValidity = 0;

@@ -99,9 +99,14 @@ ImapSource::ImapSource(ImapChoices choices)
     : choices_(std::move(choices)), worker_(std::make_unique<Worker>()) {
     worker_->runAndWait([this](ImapSession& session) {
         ImapSession::Mailbox mailbox;
-        if (!session.connect(choices_.address, choices_.caFile, &failure_) ||
-            !session.login(choices_.address.user, choices_.secret, &failure_) ||
-            !session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
+        if (!session.connect(choices_.address, choices_.caFile, &failure_)) {
+            return;
+        }
+        if (!session.login(choices_.address.user, choices_.secret, &failure_)) {
+            secretRefused_ = session.loginRefused();
+            return;
+        }
+        if (!session.open(choices_.address.mailbox, choices_.readOnly, &mailbox, &failure_)) {
             return;
         }
         if (!choices_.moveTo.isEmpty() && !session.canMove()) {

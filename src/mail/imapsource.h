@@ -40,6 +40,8 @@ public:
     ~ImapSource() override;
 
     const QString& failure() const { return failure_; }
+    /// Whether it failed because the server would not take the secret.
+    bool secretRefused() const { return secretRefused_; }
     /// Waits until every mark asked for is set; what could not be set, and a connection lost
     /// while the messages were fetched (which stops the run), one reason a line.
     QStringList finish();
@@ -55,6 +57,7 @@ private:
 
     ImapChoices choices_;
     QString failure_;
+    bool secretRefused_ = false;
     quint32 uidValidity_ = 0;
     std::vector<quint32> uids_;
     std::unique_ptr<Worker> worker_;

@@ -11,7 +11,10 @@ namespace {
 // A password command such as `pass show mail/postsw` may ask for a key's passphrase first.
 constexpr int kCommandTimeoutMs = 120 * 1000;
 
-std::optional<QString> CommandPassword(const QString& command, QString* error) {
+}  // namespace
+
+FoundPassword CommandPassword(const QString& command) {
+    FoundPassword found;
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     process.setInputChannelMode(QProcess::ForwardedInputChannel);
@@ -20,9 +23,9 @@ std::optional<QString> CommandPassword(const QString& command, QString* error) {
         process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
         process.kill();
         process.waitForFinished();
-        *error = QStringLiteral("mail_password_command gave no password (exit status %1)")
-                     .arg(process.exitCode());
-        return std::nullopt;
+        found.error = QStringLiteral("mail_password_command gave no password (exit status %1)")
+                          .arg(process.exitCode());
+        return found;
     }
     const QByteArray output = process.readAllStandardOutput();
     QByteArray line = output.left(output.indexOf('\n'));
@@ -30,13 +33,12 @@ std::optional<QString> CommandPassword(const QString& command, QString* error) {
         line.chop(1);
     }
     if (line.isEmpty()) {
-        *error = QStringLiteral("mail_password_command gave an empty first line");
-        return std::nullopt;
+        found.error = QStringLiteral("mail_password_command gave an empty first line");
+        return found;
     }
-    return QString::fromUtf8(line);
+    found.secret = {QString::fromUtf8(line), true};
+    return found;
 }
-
-}  // namespace
 
 QString KeyringKey(const ImapAddress& address) {
     return QStringLiteral("%1://%2@%3:%4")
@@ -114,10 +116,7 @@ FoundPassword FindMailPassword(const ImapAddress& address, const PasswordSources
         }
     }
     if (!sources.command.isEmpty()) {
-        if (const auto given = CommandPassword(sources.command, &found.error)) {
-            found.secret = {*given, true};
-        }
-        return found;
+        return CommandPassword(sources.command);
     }
     if (!address.password.isEmpty()) {
         found.secret.text = address.password;

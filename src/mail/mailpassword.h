@@ -27,6 +27,9 @@ struct FoundPassword {
     QString error;    // no password anywhere, or the command failed
 };
 
+/// The first line of `command`'s output, which may be a bearer token as well as a password.
+FoundPassword CommandPassword(const QString& command);
+
 /// The password of `address`'s user from the first of `sources` that has one.
 FoundPassword FindMailPassword(const ImapAddress& address, const PasswordSources& sources);
 

@@ -1,5 +1,6 @@
 // postsw-cli watch over mailboxes: an IMAP mailbox by IDLE on a real Dovecot that also goes
-// away and comes back, an mbox appended to and rewritten, a Maildir's arrivals.
+// away and comes back, or dies in the middle of a fetch, a bearer token renewed once the server
+// refuses it, an mbox appended to and rewritten, a Maildir's arrivals.
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -136,6 +137,40 @@ private slots:
         QStringList ids = RegistrationIds(*store);
         ids.removeDuplicates();
         QCOMPARE(ids.size(), kMessages);
+    }
+
+    // A token expires while the watch goes on: once the server refuses it, the command that gave
+    // it is asked for the next one.
+    void takesAFreshTokenOnceTheServerRefusesOne() {
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error,
+                              {.tokenMechanisms = {QStringLiteral("xoauth2")}, .passwords = false}),
+                 qPrintable(error));
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(1), &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QTemporaryDir dir;
+        const QByteArray refused = server.bearerToken(true);
+        const QString kept = WriteFile(dir.path(), QStringLiteral("token"), refused + "\n");
+        WriteFile(cli.folder().path(), QStringLiteral("postsw.ini"),
+                  "mail_password_command = \"cat '" + kept.toUtf8() + "'\"\n");
+        qputenv("NETRC", dir.filePath(QStringLiteral("none")).toUtf8());
+        WatchRun watch;
+        QVERIFY(watch.start(
+            cli, {QStringLiteral("--rescan"), QStringLiteral("1"), QStringLiteral("--ca-file"),
+                  server.caFile(), server.uri(QStringLiteral("INBOX"))}));
+        QVERIFY(watch.waitForErr(QStringLiteral("(status 401)\n")));
+        const QByteArray fresh = server.bearerToken();
+        WriteFile(dir.path(), QStringLiteral("token"), fresh + "\n");
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n")));
+        QVERIFY(watch.waitForErr(QStringLiteral("answers again")));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.err().count(u"(status 401)"), 1);
+        for (const QByteArray& token : {refused, fresh}) {
+            QVERIFY(!watch.out().contains(QString::fromLatin1(token)));
+            QVERIFY(!watch.err().contains(QString::fromLatin1(token)));
+        }
     }
 
     void takesWhatIsAppendedToAnMbox() {
