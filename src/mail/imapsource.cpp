@@ -31,8 +31,19 @@ using Posting::RunLogEntry;
 
 }  // namespace
 
+// What the batches that settled leave to be set on the server, each list in rising UIDs.
+struct ImapSource::Marks {
+    std::vector<quint32> posted, noNotice, failed;
+
+    void append(const Marks& later) {
+        posted.insert(posted.end(), later.posted.begin(), later.posted.end());
+        noNotice.insert(noNotice.end(), later.noNotice.begin(), later.noNotice.end());
+        failed.insert(failed.end(), later.failed.begin(), later.failed.end());
+    }
+};
+
 // The connection lives on a thread of its own, which runs the source's requests in the order
-// they come: the fetches of the run's reader and the marks after each commit.
+// they come: the fetches of the run's readers and the marks once commits are made.
 struct ImapSource::Worker {
     using Job = std::function<void(ImapSession&)>;
 
@@ -81,10 +92,35 @@ struct ImapSource::Worker {
         session.logout();
     }
 
+    /// Adds the marks of a batch that settled; they are set with those of every batch that
+    /// settles before the connection comes to them, so that a batch that settles while the
+    /// connection fetches costs no command of its own.
+    void addMarks(const Marks& marks, ImapSource& source) {
+        {
+            const std::lock_guard lock(mutex);
+            unsetMarks.append(marks);
+            if (marksAsked) {
+                return;
+            }
+            marksAsked = true;
+        }
+        post([this, &source](ImapSession& session) {
+            Marks marks;
+            {
+                const std::lock_guard lock(mutex);
+                std::swap(marks, unsetMarks);
+                marksAsked = false;
+            }
+            source.setMarks(session, std::move(marks));
+        });
+    }
+
     std::mutex mutex;
     std::condition_variable wake;
     std::deque<Job> jobs;
     bool stopping = false;
+    Marks unsetMarks;         // of the batches that settled since the last marks were set
+    bool marksAsked = false;  // whether a job to set them waits
     // Set by the jobs alone, on the worker's thread.
     bool connected = false;
     std::optional<HandledRecord> record;  // for a server that keeps no keywords
@@ -218,13 +254,10 @@ void ImapSource::read(qsizetype first, std::span<Posting::NoticeRead* const> int
 }
 
 void ImapSource::settled(qsizetype first, std::span<const RunLogEntry> entries) {
-    struct Marks {
-        std::vector<quint32> posted, noNotice, failed;
-    };
-    auto marks = std::make_shared<Marks>();
+    Marks marks;
     for (size_t i = 0; i < entries.size(); ++i) {
         const quint32 uid = uids_[size_t(first) + i];
-        auto& [posted, noNotice, failed] = *marks;
+        auto& [posted, noNotice, failed] = marks;
         switch (entries[i].outcome) {
             case RunLogEntry::Outcome::Saved:
             case RunLogEntry::Outcome::Duplicate:
@@ -241,50 +274,52 @@ void ImapSource::settled(qsizetype first, std::span<const RunLogEntry> entries) 
                 break;
         }
     }
-    worker_->post([this, marks](ImapSession& session) {
-        for (std::vector<quint32>* uids : {&marks->posted, &marks->noNotice, &marks->failed}) {
-            std::erase_if(*uids, [this](quint32 uid) { return worker_->unfetched.count(uid) > 0; });
+    worker_->addMarks(marks, *this);
+}
+
+void ImapSource::setMarks(ImapSession& session, Marks marks) {
+    for (std::vector<quint32>* uids : {&marks.posted, &marks.noNotice, &marks.failed}) {
+        std::erase_if(*uids, [this](quint32 uid) { return worker_->unfetched.count(uid) > 0; });
+    }
+    const auto& [posted, noNotice, failed] = marks;
+    const size_t count = posted.size() + noNotice.size() + failed.size();
+    if (!worker_->connected) {
+        if (count > 0) {
+            worker_->markFailures.append(
+                QStringLiteral("%1 messages on %2 were not marked, since the connection is "
+                               "lost; the next run reads these messages again")
+                    .arg(count)
+                    .arg(choices_.address.host));
         }
-        const auto& [posted, noNotice, failed] = *marks;
-        const size_t count = posted.size() + noNotice.size() + failed.size();
-        if (!worker_->connected) {
-            if (count > 0) {
-                worker_->markFailures.append(
-                    QStringLiteral("%1 messages on %2 were not marked, since the connection is "
-                                   "lost; the next run reads these messages again")
-                        .arg(count)
-                        .arg(choices_.address.host));
-            }
-            return;
+        return;
+    }
+    QString error;
+    auto note = [&](bool ok) {
+        if (!ok) {
+            worker_->markFailures.append(error);
+            worker_->connected = session.isConnected();
         }
-        QString error;
-        auto note = [&](bool ok) {
-            if (!ok) {
-                worker_->markFailures.append(error);
-                worker_->connected = session.isConnected();
-            }
-            return ok;
-        };
-        if (worker_->record) {
-            std::vector<quint32> done = posted;
-            done.insert(done.end(), noNotice.begin(), noNotice.end());
-            note(worker_->record->add(done, failed, &error));
-        } else {
-            const bool marked = session.addFlag(posted, kPostedKeyword, &error) &&
-                                session.addFlag(noNotice, kNoNoticeKeyword, &error) &&
-                                session.addFlag(failed, kFailedKeyword, &error);
-            if (!marked) {
-                error += QStringLiteral("; the next run reads these messages again");
-            }
-            note(marked);
+        return ok;
+    };
+    if (worker_->record) {
+        std::vector<quint32> done = posted;
+        done.insert(done.end(), noNotice.begin(), noNotice.end());
+        note(worker_->record->add(done, failed, &error));
+    } else {
+        const bool marked = session.addFlag(posted, kPostedKeyword, &error) &&
+                            session.addFlag(noNotice, kNoNoticeKeyword, &error) &&
+                            session.addFlag(failed, kFailedKeyword, &error);
+        if (!marked) {
+            error += QStringLiteral("; the next run reads these messages again");
         }
-        if (choices_.markRead) {
-            note(session.addFlag(posted, QStringLiteral("\\Seen"), &error));
-        }
-        if (!choices_.moveTo.isEmpty()) {
-            note(session.move(posted, choices_.moveTo, &error));
-        }
-    });
+        note(marked);
+    }
+    if (choices_.markRead) {
+        note(session.addFlag(posted, QStringLiteral("\\Seen"), &error));
+    }
+    if (!choices_.moveTo.isEmpty()) {
+        note(session.move(posted, choices_.moveTo, &error));
+    }
 }
 
 }  // namespace Mail

@@ -16,6 +16,8 @@
 
 namespace Mail {
 
+class ImapSession;
+
 inline const QString kPostedKeyword = QStringLiteral("$PostSWPosted");
 inline const QString kNoNoticeKeyword = QStringLiteral("$PostSWNoNotice");
 inline const QString kFailedKeyword = QStringLiteral("$PostSWFailed");
@@ -54,6 +56,10 @@ public:
 
 private:
     struct Worker;
+    struct Marks;
+
+    /// On the connection's thread: sets `marks` on the server, or in the record.
+    void setMarks(ImapSession& session, Marks marks);
 
     ImapChoices choices_;
     QString failure_;
