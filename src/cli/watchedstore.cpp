@@ -71,6 +71,12 @@ QStringList WatchedStore::post(Posting::NoticeSource& source) {
     const qsizetype waiting = log.names().size();
     summary.listed -= waiting;
     summary.failures -= waiting;
+    // Nor are those of a source lost part way (a mailbox's connection): the next look, once
+    // the server answers, takes them again, and the watch goes on.
+    if (summary.stopped && !console_.stopRequested()) {
+        summary.listed = summary.saved + summary.duplicates + summary.failures + summary.notNotices;
+        summary.stopped = false;
+    }
     if (summary.listed > 0 || waiting == 0) {
         console_.finish(summary);
         total_.add(summary);

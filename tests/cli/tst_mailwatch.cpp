@@ -1,8 +1,9 @@
 // postsw-cli watch over mailboxes: an IMAP mailbox by IDLE on a real Dovecot that also goes
-// away and comes back, a bearer token renewed once the server refuses it, an mbox appended to
-// and rewritten, a Maildir's arrivals.
+// away and comes back, or dies in the middle of a fetch, a bearer token renewed once the server
+// refuses it, an mbox appended to and rewritten, a Maildir's arrivals.
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -11,6 +12,8 @@
 #include "support/cliprogram.h"
 #include "support/dovecotserver.h"
 #include "support/mailmessages.h"
+#include "support/storerows.h"
+#include "support/tcprelay.h"
 #include "support/watchrun.h"
 
 using namespace TestSupport;
@@ -77,6 +80,63 @@ private slots:
         QVERIFY2(
             watch.err().endsWith(u"3 messages: 3 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
             qPrintable(watch.err()));
+    }
+
+    // A server that dies while an answer to UID FETCH is on its way ends that look alone: the
+    // watch counts what it posted, says the server is away, and once it is back posts the rest,
+    // every notice once.
+    void goesOnWhereTheServerDiedMidFetch() {
+        constexpr int kMessages = 2000;
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error), qPrintable(error));
+        qint64 bytes = 0;
+        QVERIFY2(server.fill(
+                     kMessages,
+                     [&](int i) {
+                         const QByteArray message = Message(i + 1);
+                         bytes += message.size();
+                         return message;
+                     },
+                     &error),
+                 qPrintable(error));
+        // Early enough that the lines of what is posted before it fit in the pipe unread.
+        TcpRelay relay(server.imapsPort(), {.holdAfter = bytes / 5});
+        QVERIFY(relay.port() != 0);
+        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
+                                   "machine 127.0.0.1 login ann password " +
+                                       DovecotServer::password().toUtf8() + "\n")
+                             .toUtf8());
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        QUrl uri(server.uri(QStringLiteral("INBOX")));
+        uri.setPort(relay.port());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(), uri.toString()}));
+        QVERIFY2(relay.waitUntilHolding(std::chrono::minutes(2)), qPrintable(server.logTail()));
+        server.kill();
+        relay.release();
+        QVERIFY(watch.waitForErr(QStringLiteral("127.0.0.1")));
+        QVERIFY2(server.restart(&error), qPrintable(error));
+        QVERIFY(watch.waitForErr(QStringLiteral("answers again")));
+        QVERIFY(watch.waitForOut(QStringLiteral("Parsed "), kMessages));
+        QVERIFY(watch.stop(SIGTERM));
+        QCOMPARE(watch.exitCode(), 143);
+        QVERIFY(!watch.err().contains(DovecotServer::password()));
+        // Each look's counts, and the watch's own at the end, add up to what was listed.
+        QVERIFY2(!watch.err().contains(QStringLiteral(" of ")), qPrintable(watch.err()));
+        const QRegularExpressionMatch counted =
+            QRegularExpression(
+                QStringLiteral("\\n([0-9]+) messages: %1 saved, ([0-9]+) duplicate, 0 failed, 0 "
+                               "not a notice\\n$")
+                    .arg(kMessages))
+                .match(watch.err());
+        QVERIFY2(counted.hasMatch(), qPrintable(watch.err()));
+        QCOMPARE(counted.captured(1).toInt(), kMessages + counted.captured(2).toInt());
+        const auto store = cli.folder().openStore();
+        QStringList ids = RegistrationIds(*store);
+        ids.removeDuplicates();
+        QCOMPARE(ids.size(), kMessages);
     }
 
     // A token expires while the watch goes on: once the server refuses it, the command that gave
