@@ -7,6 +7,7 @@
 // process of its own (postsw-bench-run), which gives its time and its peak resident set. Writes
 // the tables to bench/mail-results.md next to the programs.
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -328,12 +329,23 @@ QString SizeTable(int messages, const QList<Row>& rows) {
                      .arg(row.saved)
                      .arg(Megabytes(row.peakBytes), row.target, row.note);
     }
-    return table + QStringLiteral(
-                       "\nMedian of %1 runs (%2 at %3); each run is a process of its "
-                       "own, whose peak resident set is the highest of its runs.\n")
-                       .arg(RepetitionsFor(messages))
-                       .arg(RepetitionsFor(kManyMessages))
-                       .arg(kManyMessages);
+    const int runs = RepetitionsFor(messages);
+    return table +
+           (runs == 1 ? QStringLiteral("\nOne run each")
+                      : QStringLiteral("\nThe median of %1 runs").arg(runs)) +
+           QStringLiteral(
+               ", each a process of its own; the peak is the highest of the row's runs.\n");
+}
+
+// What the machine was doing: a busy machine moves every time together.
+QString MachineLine(const QString& when) {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    const QByteArray average =
+        load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').mid(0, 3).join(' ') : "?";
+    return QStringLiteral("%1 %2 UTC, %3 cores, load average %4\n")
+        .arg(when, QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-dd HH:mm")))
+        .arg(QThread::idealThreadCount())
+        .arg(QString::fromLatin1(average));
 }
 
 // The peaks of the rows measured at both sizes, side by side.
@@ -358,7 +370,8 @@ int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     const QString benchFolder = QCoreApplication::applicationDirPath() + QStringLiteral("/bench");
     QDir().mkpath(benchFolder);
-    QString report;
+    QString report = MachineLine(QStringLiteral("Started")) + QStringLiteral("\n");
+    std::printf("%s", qPrintable(report));
     try {
         const QList<Row> few = [&] {
             const QTemporaryDir scratch(benchFolder + QStringLiteral("/mail-XXXXXX"));
@@ -373,8 +386,9 @@ int main(int argc, char** argv) {
         }();
         const QString rest = QStringLiteral("\n") + SizeTable(kManyMessages, many) +
                              QStringLiteral("\n") + PeakTable(few, many);
-        report += rest;
-        std::printf("%s", qPrintable(rest));
+        const QString ended = QStringLiteral("\n") + MachineLine(QStringLiteral("Ended"));
+        report += rest + ended;
+        std::printf("%s", qPrintable(rest + ended));
     } catch (const BenchFailure& failure) {
         std::fprintf(stderr, "postsw-bench-mail: %s\n", qPrintable(failure.why));
         return 1;
