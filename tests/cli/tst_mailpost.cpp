@@ -440,17 +440,8 @@ private slots:
         DovecotServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        qint64 bytes = 0;
-        QVERIFY2(server.fill(
-                     kMessages,
-                     [&](int i) {
-                         const QByteArray message = PlainMessage(MailNotice(i + 1).bytes(), "utf-8",
-                                                                 Transfer::QuotedPrintable);
-                         bytes += message.size();
-                         return message;
-                     },
-                     &error),
-                 qPrintable(error));
+        const qint64 bytes = FillWithNotices(server, kMessages, &error);
+        QVERIFY2(bytes > 0, qPrintable(error));
         // The hold comes about two batches of posting in, far from the end.
         TcpRelay relay(server.imapsPort(), {.holdAfter = bytes * 2 / 5});
         QVERIFY(relay.port() != 0);

@@ -90,16 +90,8 @@ private slots:
         DovecotServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        qint64 bytes = 0;
-        QVERIFY2(server.fill(
-                     kMessages,
-                     [&](int i) {
-                         const QByteArray message = Message(i + 1);
-                         bytes += message.size();
-                         return message;
-                     },
-                     &error),
-                 qPrintable(error));
+        const qint64 bytes = FillWithNotices(server, kMessages, &error);
+        QVERIFY2(bytes > 0, qPrintable(error));
         // Early enough that the lines of what is posted before it fit in the pipe unread.
         TcpRelay relay(server.imapsPort(), {.holdAfter = bytes / 5});
         QVERIFY(relay.port() != 0);

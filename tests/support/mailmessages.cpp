@@ -4,6 +4,9 @@
 
 #include <mutex>
 
+#include "support/dovecotserver.h"
+#include "support/notices.h"
+
 namespace TestSupport {
 namespace {
 
@@ -110,6 +113,18 @@ QByteArray InWindows1252(const QByteArray& utf8) {
     QByteArray bytes(converted, qsizetype(written));
     g_free(converted);
     return bytes;
+}
+
+qint64 FillWithNotices(DovecotServer& server, int count, QString* error) {
+    qint64 bytes = 0;
+    const auto message = [&](int i) {
+        Notice notice = Notice().withId("R-" + QByteArray::number(i + 1));
+        notice.lineEnd = "\n";
+        const QByteArray written = PlainMessage(notice.bytes(), "utf-8", Transfer::QuotedPrintable);
+        bytes += written.size();
+        return written;
+    };
+    return server.fill(count, message, error) ? bytes : -1;
 }
 
 }  // namespace TestSupport

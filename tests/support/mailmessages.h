@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 namespace TestSupport {
+
+class DovecotServer;
 
 enum class Transfer { SevenBit, EightBit, QuotedPrintable, Base64 };
 
@@ -19,5 +22,10 @@ QByteArray ForwardedMessage(const QByteArray& note, const QByteArray& message);
 
 /// `utf8` in Windows-1252.
 QByteArray InWindows1252(const QByteArray& utf8);
+
+/// Fills the INBOX of `server` at once with the messages of the notices R-1 to R-`count`, each
+/// quoted-printable UTF-8, as DovecotServer::fill does. Returns the bytes of all, or -1 with the
+/// reason in `error`.
+qint64 FillWithNotices(DovecotServer& server, int count, QString* error);
 
 }  // namespace TestSupport
