@@ -11,8 +11,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "mail/mboxmessages.h"
 #include "mail/messagenotice.h"
-#include "mail/messagenotice_p.h"
 
 namespace Mail {
 namespace {
@@ -98,18 +98,13 @@ void MboxFile::scan(qint64 from) {
     if (!failure_.isEmpty()) {
         return;
     }
-    InitGMime();
-    GPtr<GMimeStream> stream(g_mime_stream_fs_new_with_bounds(::dup(fd_), from, -1));
-    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    g_mime_parser_set_format(parser.get(), GMIME_FORMAT_MBOX);
-    while (!g_mime_parser_eos(parser.get())) {
-        GPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), nullptr));
-        if (!message) {
-            break;
-        }
-        starts_.push_back(qint64(g_mime_parser_get_mbox_marker_offset(parser.get())));
-        end_ = qint64(g_mime_parser_tell(parser.get()));
+    MboxMessages found = FindMboxMessages(fd_, from);
+    if (!found.failure.isEmpty()) {
+        failure_ = QStringLiteral("cannot read the mbox %1: %2").arg(path_, found.failure);
+        return;
     }
+    starts_ = std::move(found.starts);
+    end_ = found.end;
 }
 
 void MboxFile::read(qsizetype index, Posting::NoticeRead* read) const {

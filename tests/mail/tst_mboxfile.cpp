@@ -100,6 +100,57 @@ private slots:
         QCOMPARE(mbox.end(), QFileInfo(path).size());
     }
 
+    // A long mbox is read in parts side by side, each starting at a byte count that may fall
+    // inside a message, even on a "From " inside a line; the messages found must be those the
+    // file holds, whatever the part starts hit.
+    void readsALongFileAsItStands_data() {
+        QTest::addColumn<int>("messages");
+        QTest::addColumn<int>("longMessage");  // the one that is megabytes long; -1: none
+        QTest::addColumn<int>("firstRead");    // where the look starts
+        for (int shift = 0; shift < 5; ++shift) {
+            QTest::addRow("From inside lines, shifted %d", shift) << 8000 + shift << -1 << 0;
+        }
+        QTest::newRow("a message across parts") << 3000 << 1500 << 0;
+        QTest::newRow("the last message across parts") << 3000 << 2999 << 0;
+        QTest::newRow("from a later message") << 8000 << -1 << 1234;
+    }
+    void readsALongFileAsItStands() {
+        QFETCH(int, messages);
+        QFETCH(int, longMessage);
+        QFETCH(int, firstRead);
+        QByteArray lines;
+        // A part that starts on one of these "From "s finds a message there: the lines after it
+        // read as its header lines, up to the next message's "From " line.
+        for (int line = 0; line < 12; ++line) {
+            lines += " From From From From From From From From\nX-From: From From From From\n";
+        }
+        QByteArray file;
+        qint64 from = 0;
+        for (int i = 0; i < messages; ++i) {
+            if (i == firstRead) {
+                from = file.size();
+            }
+            const QByteArray body = "message " + QByteArray::number(i) + "\n" +
+                                    (i == longMessage ? lines.repeated(7000) : lines);
+            file += Separator(3) + PlainMessage(body, nullptr, Transfer::SevenBit) + "\n";
+        }
+        QVERIFY(file.size() > 8 * 1024 * 1024);
+        QTemporaryDir dir;
+        const QString path = WriteFile(dir.path(), QStringLiteral("inbox"), file);
+        const QByteArrayList read = ReadAll(path, from);
+        QCOMPARE(read.size(), messages - firstRead);
+        for (int i = firstRead; i < messages; ++i) {
+            const QByteArray expected =
+                QByteArray::number(i - firstRead + 1) +
+                (i == longMessage ? QByteArray(": the message's text holds")
+                                  : ": message " + QByteArray::number(i) + "\n");
+            QVERIFY2(read[i - firstRead].startsWith(expected), expected.constData());
+        }
+        Mail::MboxFile mbox(path);
+        mbox.scan(from);
+        QCOMPARE(mbox.end(), file.size());
+    }
+
     void waitsForAMailProgramsLocks_data() {
         QTest::addColumn<bool>("dotLock");
         QTest::newRow("fcntl") << false;
