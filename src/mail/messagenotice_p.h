@@ -1,5 +1,5 @@
-// Internal to the mail library: GMime's objects shared by the message reader and the mbox reader,
-// which hands over the messages its own parser has taken apart.
+// Internal to the mail library: GMime's objects shared by the message reader and the mbox's
+// message finder.
 #pragma once
 
 #include <gmime/gmime.h>
