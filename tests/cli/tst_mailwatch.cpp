@@ -203,6 +203,62 @@ private slots:
         QVERIFY(watch.stop(SIGTERM));
         QCOMPARE(watch.out().count(u"Parsed "), 2);
     }
+
+    // What could not be done to the messages after their commit is said as post says it, but
+    // once a reason however many looks meet it, and the watch goes on.
+    void saysEachMoveItCannotMakeOnce() {
+        QTemporaryDir dir;
+        const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+        for (const char* sub : {"cur", "new", "tmp"}) {
+            QVERIFY(QDir().mkpath(maildir + u'/' + QLatin1String(sub)));
+        }
+        // A file where the Maildir would be made: not even root can make it.
+        WriteFile(dir.path(), QStringLiteral("afile"), "in the way");
+        const QString posted = dir.filePath(QStringLiteral("afile/Posted"));
+        WriteFile(maildir + QStringLiteral("/new"), QStringLiteral("1.M1.host"), Message(1));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {QStringLiteral("--move-to"), posted, maildir}));
+        const QString said =
+            QStringLiteral("1 message was not moved to %1: cannot make the Maildir %1\n")
+                .arg(posted);
+        QVERIFY(watch.waitForOut("Parsed " + maildir + "/new/1.M1.host ! ! !\n"));
+        for (int i = 2; i <= 3; ++i) {
+            const QString name = QStringLiteral("%1.M%1.host").arg(i);
+            QVERIFY(QFile::rename(WriteFile(maildir + QStringLiteral("/tmp"), name, Message(i)),
+                                  maildir + QStringLiteral("/new/") + name));
+            QVERIFY(watch.waitForOut("Parsed " + maildir + "/new/" + name + " ! ! !\n"));
+        }
+        QVERIFY(watch.stop(SIGTERM));
+        QVERIFY2(watch.err().count(u" not moved to ") == 1, qPrintable(watch.err()));
+        QVERIFY2(watch.err().contains(said), qPrintable(watch.err()));
+        QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size(), 3);
+    }
+
+    void saysEachMarkTheServerRefusesOnce() {
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error, {.maxKeywordLength = 5}), qPrintable(error));
+        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
+                                   "machine 127.0.0.1 login ann password " +
+                                       DovecotServer::password().toUtf8() + "\n")
+                             .toUtf8());
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(1), &error), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
+                                  server.uri(QStringLiteral("INBOX"))}));
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n")));
+        QVERIFY(watch.waitForErr(QStringLiteral(
+            "1 message was not marked: UID STORE $PostSWPosted on 127.0.0.1 failed: ")));
+        // Unmarked, the first comes again with each look, a duplicate.
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(2), &error), qPrintable(error));
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=2 ! ! !\n")));
+        QVERIFY(watch.stop(SIGTERM));
+        QVERIFY2(watch.err().count(u" not marked") == 1, qPrintable(watch.err()));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMailWatch)

@@ -150,6 +150,9 @@ bool DovecotServer::writeConfig(QString* error) const {
         }
         extra += QStringLiteral("imap_capability = %1\n").arg(offered.join(u' '));
     }
+    if (options_.maxKeywordLength > 0) {
+        extra += QStringLiteral("mail_max_keyword_length = %1\n").arg(options_.maxKeywordLength);
+    }
     if (options_.rawlog) {
         extra += QStringLiteral("protocol imap {\n  rawlog_dir = %1\n}\n").arg(rawlogFolder());
     }

@@ -33,6 +33,9 @@ public:
         QStringList withheld{};
         // Keeps every session's commands for clientCommands().
         bool rawlog = false;
+        // Above 0: the longest keyword the server takes, so that it refuses a longer one in a
+        // STORE though PERMANENTFLAGS offers \*, as a server with a small limit does.
+        int maxKeywordLength = 0;
         Storage storage = Storage::Maildir;
     };
 
