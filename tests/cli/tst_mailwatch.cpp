@@ -108,7 +108,8 @@ private slots:
         QVERIFY2(relay.waitUntilHolding(std::chrono::minutes(2)), qPrintable(server.logTail()));
         server.kill();
         relay.release();
-        QVERIFY(watch.waitForErr(QStringLiteral("127.0.0.1")));
+        // Not the line of the marks the lost connection kept from the messages posted before.
+        QVERIFY(watch.waitForErr(QStringLiteral("cannot connect to 127.0.0.1")));
         QVERIFY2(server.restart(&error), qPrintable(error));
         QVERIFY(watch.waitForErr(QStringLiteral("answers again")));
         QVERIFY(watch.waitForOut(QStringLiteral("Parsed "), kMessages));

@@ -13,6 +13,9 @@
 
 #include <pwd.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include "support/pgtools.h"
@@ -286,8 +289,20 @@ bool DovecotServer::start(QString* error, Options options) {
 bool DovecotServer::restart(QString* error) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     // A process group of its own, whose id is the master's PID, so that stop() ends the
-    // server's every process, even one that outlives its master.
-    process_.setChildProcessModifier([] { ::setsid(); });
+    // server's every process, even one that outlives its master. A test killed by a timeout or
+    // a crash never comes to stop(): the master gets SIGTERM when the thread that started it
+    // ends, and stops its children. A test that ended before the prctl would never stop it.
+    const pid_t test = ::getpid();
+    process_.setChildProcessModifier([test] {
+        ::setsid();
+#ifdef __linux__
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != test) {
+            ::_exit(127);
+        }
+#else
+        Q_UNUSED(test);
+#endif
+    });
     process_.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"),
                                                path(QStringLiteral("dovecot.conf"))});
     if (!process_.waitForStarted(10000)) {
