@@ -163,14 +163,19 @@ private slots:
         QCOMPARE(flags.count(u"$PostSWNoNotice"), 1);
         QVERIFY(!flags.contains(u"\\Seen"));
 
+        // The server counts the bodies it sent in each session's last line, which its log
+        // process may write a moment after the client is gone.
+        const auto sessions = [this] {
+            return server_.log().split(u'\n').filter(u"Logged out");
+        };
+        const qsizetype sessionsBefore = sessions().size();
         const CliResult second = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
         QCOMPARE(second.exitCode, 0);
         QCOMPARE(second.err,
                  QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
-        // The server counts the bodies it sent in each session's last line.
-        const QStringList sessions = server_.logTail().split(u'\n').filter(u"Logged out");
-        QVERIFY2(sessions.last().contains(u"body_count=0 body_bytes=0"),
-                 qPrintable(sessions.last()));
+        QTRY_VERIFY(sessions().size() > sessionsBefore);
+        QVERIFY2(sessions().last().contains(u"body_count=0 body_bytes=0"),
+                 qPrintable(sessions().last()));
         for (const CliResult& run : {first, second}) {
             QVERIFY(!run.out.contains(DovecotServer::password()));
             QVERIFY(!run.err.contains(DovecotServer::password()));

@@ -447,13 +447,14 @@ bool DovecotServer::changeUidValidity(const QString& mailbox, quint32 uidValidit
         error);
 }
 
-QString DovecotServer::logTail() const {
+QString DovecotServer::log() const {
     QFile log(path(QStringLiteral("dovecot.log")));
-    if (!log.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("<no log>");
-    }
-    const QByteArray text = log.readAll();
-    return QString::fromUtf8(text.right(3000));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll())
+                                         : QStringLiteral("<no log>");
+}
+
+QString DovecotServer::logTail() const {
+    return log().right(3000);
 }
 
 }  // namespace TestSupport

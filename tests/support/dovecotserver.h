@@ -90,6 +90,8 @@ public:
     QString clientCommands() const;
     /// Gives `mailbox` a new UIDVALIDITY, as a server that rebuilt it would.
     bool changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error);
+    /// The server's whole log, and its last lines for a failure's message.
+    QString log() const;
     QString logTail() const;
 
 private:
