@@ -82,6 +82,16 @@ std::vector<Customer::CustomerRow> RowsFromFiles() {
     return ReadAllRows(*store);
 }
 
+// post over INBOX of `server` into the database of `cli`, with `options`.
+QStringList PostInbox(const CliProgram& cli, const DovecotServer& server,
+                      const QStringList& options = {}) {
+    return QStringList{QStringLiteral("--database"), cli.folder().databasePath(),
+                       QStringLiteral("post")} +
+           options +
+           QStringList{QStringLiteral("--ca-file"), server.caFile(),
+                       server.uri(QStringLiteral("INBOX"))};
+}
+
 // The program's environment kept apart from the user's: no ini file of theirs, no keyring.
 void KeepApartFromTheUser(const QTemporaryDir& home) {
     qputenv("XDG_CONFIG_HOME", home.filePath(QStringLiteral("config")).toUtf8());
@@ -165,9 +175,7 @@ private slots:
 
         // The server counts the bodies it sent in each session's last line, which its log
         // process may write a moment after the client is gone.
-        const auto sessions = [this] {
-            return server_.log().split(u'\n').filter(u"Logged out");
-        };
+        const auto sessions = [this] { return server_.log().split(u'\n').filter(u"Logged out"); };
         const qsizetype sessionsBefore = sessions().size();
         const CliResult second = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
         QCOMPARE(second.exitCode, 0);
@@ -367,15 +375,9 @@ private slots:
         const QByteArrayList messages = Messages();
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
-        QStringList args = {QStringLiteral("--database"),
-                            cli.folder().databasePath(),
-                            QStringLiteral("post"),
-                            QStringLiteral("--ca-file"),
-                            server.caFile(),
-                            server.uri(QStringLiteral("INBOX"))};
         // Posted before, then deleted by the user, who has not expunged it yet.
         QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[0], &error), qPrintable(error));
-        QCOMPARE(cli.run(args).exitCode, 0);
+        QCOMPARE(cli.run(PostInbox(cli, server)).exitCode, 0);
         QVERIFY2(server.addFlag(QStringLiteral("INBOX"), 1, QStringLiteral("\\Deleted"), &error),
                  qPrintable(error));
         // A new notice, the first one again, HTML alone and a message without a notice.
@@ -383,9 +385,8 @@ private slots:
             QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[i], &error),
                      qPrintable(error));
         }
-        args.insert(3, QStringLiteral("--move-to"));
-        args.insert(4, QStringLiteral("Posted"));
-        const CliResult run = cli.run(args);
+        const CliResult run = cli.run(
+            PostInbox(cli, server, {QStringLiteral("--move-to"), QStringLiteral("Posted")}));
         QVERIFY2(run.exitCode == 1, qPrintable(run.err));
         QVERIFY2(run.err.endsWith(u"4 messages: 1 saved, 1 duplicate, 1 failed, 1 not a notice\n"),
                  qPrintable(run.err));
@@ -602,15 +603,7 @@ private slots:
         QVERIFY2(FillWithNotices(server, kMessages, &error) > 0, qPrintable(error));
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
-        QStringList args = {QStringLiteral("--database"),
-                            cli.folder().databasePath(),
-                            QStringLiteral("post"),
-                            QStringLiteral("--ca-file"),
-                            server.caFile(),
-                            server.uri(QStringLiteral("INBOX"))};
-        for (qsizetype i = 0; i < options.size(); ++i) {
-            args.insert(3 + i, options[i]);
-        }
+        const QStringList args = PostInbox(cli, server, options);
         const CliResult run = cli.run(args);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(said), qPrintable(run.err));

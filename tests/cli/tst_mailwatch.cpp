@@ -42,6 +42,28 @@ class TestMailWatch : public QObject {
 
     QTemporaryDir home_;
 
+    // The test servers' password, from a netrc file.
+    void useNetrc() {
+        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
+                                   "machine 127.0.0.1 login ann password " +
+                                       DovecotServer::password().toUtf8() + "\n")
+                             .toUtf8());
+    }
+
+    // Starts `watch` over INBOX of `server`, the password in a netrc file, and waits until the
+    // message it delivered there first is posted.
+    [[nodiscard]] bool watchInbox(DovecotServer& server, const CliProgram& cli, WatchRun& watch) {
+        useNetrc();
+        QString error;
+        if (!server.deliver(QStringLiteral("INBOX"), Message(1), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
+                                 server.uri(QStringLiteral("INBOX"))}) &&
+               watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n"));
+    }
+
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
@@ -52,17 +74,10 @@ private slots:
         DovecotServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
-                                   "machine 127.0.0.1 login ann password " +
-                                       DovecotServer::password().toUtf8() + "\n")
-                             .toUtf8());
-        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(1), &error), qPrintable(error));
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         WatchRun watch;
-        QVERIFY(watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
-                                  server.uri(QStringLiteral("INBOX"))}));
-        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n")));
+        QVERIFY(watchInbox(server, cli, watch));
         // The rescan is a minute away: only IDLE can tell of this one in time.
         QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(2), &error), qPrintable(error));
         QVERIFY(watch.waitForOut(QStringLiteral("/;UID=2 ! ! !\n")));
@@ -95,10 +110,7 @@ private slots:
         // Early enough that the lines of what is posted before it fit in the pipe unread.
         TcpRelay relay(server.imapsPort(), {.holdAfter = bytes / 5});
         QVERIFY(relay.port() != 0);
-        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
-                                   "machine 127.0.0.1 login ann password " +
-                                       DovecotServer::password().toUtf8() + "\n")
-                             .toUtf8());
+        useNetrc();
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         QUrl uri(server.uri(QStringLiteral("INBOX")));
@@ -241,17 +253,10 @@ private slots:
         DovecotServer server;
         QString error;
         QVERIFY2(server.start(&error, {.maxKeywordLength = 5}), qPrintable(error));
-        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
-                                   "machine 127.0.0.1 login ann password " +
-                                       DovecotServer::password().toUtf8() + "\n")
-                             .toUtf8());
-        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(1), &error), qPrintable(error));
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         WatchRun watch;
-        QVERIFY(watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
-                                  server.uri(QStringLiteral("INBOX"))}));
-        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n")));
+        QVERIFY(watchInbox(server, cli, watch));
         QVERIFY(watch.waitForErr(QStringLiteral(
             "1 message was not marked: UID STORE $PostSWPosted on 127.0.0.1 failed: ")));
         // Unmarked, the first comes again with each look, a duplicate.
