@@ -62,7 +62,7 @@ SourceRunResult TimeSourceRun(const SourceToRun& source, const QString& programF
     }
     const Posting::RunSummary summary =
         Posting::PostNotices(*notices, *store, programFolder, quiet);
-    const QStringList unmarked = mailbox ? mailbox->finish() : QStringList();
+    const QStringList unmarked = mailbox ? mailbox->finish().lines() : QStringList();
     notices.reset();
     result.nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(
                              std::chrono::steady_clock::now() - start)

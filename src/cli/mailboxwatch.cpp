@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <tuple>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -73,12 +74,13 @@ private:
 
 // One look at the mailbox: a source of what arrived since the last look, or none when nothing
 // did. After the batch, `posted` tells whether it reached the database; if not, the next look
-// takes the same messages again.
+// takes the same messages again. done() tells what could not be done to the messages (a
+// keyword, a move) while the source still lives.
 class Looks {
 public:
     virtual ~Looks() = default;
     virtual std::unique_ptr<Posting::NoticeSource> next() = 0;
-    virtual void done(bool posted) = 0;
+    virtual Mail::MarkFailures done(bool posted) = 0;
 };
 
 class MaildirLooks final : public Looks {
@@ -96,12 +98,15 @@ public:
         if (arrived_.isEmpty()) {
             return nullptr;
         }
-        return std::make_unique<Mail::MaildirSource>(arrived_, marks_);
+        auto source = std::make_unique<Mail::MaildirSource>(arrived_, marks_);
+        source_ = source.get();
+        return source;
     }
-    void done(bool posted) override {
+    Mail::MarkFailures done(bool posted) override {
         if (posted) {
             seen_.unite(QSet<QString>(arrived_.cbegin(), arrived_.cend()));
         }
+        return std::exchange(source_, nullptr)->markFailures();
     }
 
 private:
@@ -109,6 +114,7 @@ private:
     Mail::MaildirMarks marks_;
     QSet<QString> seen_;
     QStringList arrived_;
+    Mail::MaildirSource* source_ = nullptr;  // of the look under way
 };
 
 // The messages appended since the last look; a file that was replaced, or is shorter than what
@@ -138,10 +144,11 @@ public:
         pending_ = {inode, source->end(), (appended ? count_ : 0) + source->size()};
         return source;
     }
-    void done(bool posted) override {
+    Mail::MarkFailures done(bool posted) override {
         if (posted) {
             std::tie(inode_, end_, count_) = pending_;
         }
+        return {};  // an mbox is never changed
     }
 
 private:
@@ -175,15 +182,21 @@ public:
         if (!failure.isEmpty() || source->size() == 0) {
             return nullptr;
         }
+        source_ = source.get();
         return source;
     }
-    void done(bool) override {}
+    Mail::MarkFailures done(bool) override {
+        // A connection lost while the messages were fetched needs no word here: the next
+        // look that cannot connect says so.
+        return std::exchange(source_, nullptr)->finish().marks;
+    }
 
 private:
     Mail::ImapChoices choices_;
     WatchSecret& secret_;
     const Console& console_;
     QString lastFailure_;
+    Mail::ImapSource* source_ = nullptr;  // of the look under way
 };
 
 // Holds an IDLE open on a connection of its own, on a thread of its own, and raises a flag when
@@ -287,14 +300,24 @@ bool WatchMailbox(const Invocation& invocation, const PostingChoices& choices,
         case SourceKind::Folder:
             return false;
     }
+    // What could not be done to the messages is said once a reason, not once a look: a
+    // target that refuses them would otherwise fill the log.
+    QSet<QString> told;
     const auto look = [&] {
         if (ended() || !store.answers()) {
             return;
         }
         const std::unique_ptr<Posting::NoticeSource> source = looks->next();
-        if (source) {
-            // Messages that waited for the database are taken again by the next look.
-            looks->done(store.post(*source).isEmpty());
+        if (!source) {
+            return;
+        }
+        // Messages that waited for the database are taken again by the next look.
+        const Mail::MarkFailures undone = looks->done(store.post(*source).isEmpty());
+        for (const Mail::MarkFailure& failure : undone.failures()) {
+            if (!told.contains(failure.reason())) {
+                told.insert(failure.reason());
+                invocation.console.report(failure.line());
+            }
         }
     };
     look();

@@ -49,14 +49,16 @@ int RunPost(const Invocation& invocation) {
     const Posting::RunSummary summary = Posting::PostNotices(
         source.notices(), *store, Store::MakeWorkFolder(invocation.programFolder), console,
         {parser.isSet(dryRun), &console});
-    source.finish();
+    // A move asked for and not made is a failure as a notice's is, though every row is saved.
+    const bool mailboxDone = source.finish();
     console.finish(summary);
     if (stop.requested()) {
         return stop.exitStatus();
     }
     // A stop that no signal asked for is a source that was lost part way.
     const bool counted = summary.countAfter.has_value();
-    return summary.failures > 0 || !counted || invocation.console.outputFailed() || summary.stopped
+    return summary.failures > 0 || !counted || invocation.console.outputFailed() ||
+                   summary.stopped || !mailboxDone
                ? kExitSomeFailed
                : kExitOk;
 }

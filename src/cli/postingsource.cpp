@@ -81,16 +81,17 @@ PostingSource::PostingSource(const PostingChoices& choices, bool dryRun,
 
 PostingSource::~PostingSource() = default;
 
-void PostingSource::finish() {
+bool PostingSource::finish() {
     QStringList failures;
     if (mailbox_->imap) {
-        failures = mailbox_->imap->finish();
+        failures = mailbox_->imap->finish().lines();
     } else if (mailbox_->maildir) {
-        failures = mailbox_->maildir->markFailures();
+        failures = mailbox_->maildir->markFailures().lines();
     }
     for (const QString& failure : failures) {
         console_.report(failure);
     }
+    return failures.isEmpty();
 }
 
 SourceNouns NounsOf(SourceKind kind) {

@@ -26,8 +26,9 @@ public:
     Posting::NoticeSource& notices() { return *source_; }
     /// How the lines name the notices: files of a folder, messages of a mailbox.
     const SourceNouns& nouns() const { return nouns_; }
-    /// Waits for what is still to be done to the mailbox and reports what could not be.
-    void finish();
+    /// Waits for what is still to be done to the mailbox and reports what could not be; false
+    /// when something could not.
+    bool finish();
 
 private:
     struct Mailbox;

@@ -126,7 +126,7 @@ struct ImapSource::Worker {
     std::optional<HandledRecord> record;  // for a server that keeps no keywords
     // Messages asked for and not sent: what became of them says nothing of their notices.
     std::unordered_set<quint32> unfetched;
-    QStringList markFailures;
+    MarkFailures markFailures;
     QString lost;  // why the connection was lost while the messages were fetched
     std::thread thread;
 };
@@ -182,15 +182,21 @@ ImapSource::~ImapSource() {
     finish();
 }
 
-QStringList ImapSource::finish() {
-    QStringList failures;
+QStringList ImapSource::Unfinished::lines() const {
+    QStringList lines = marks.lines();
+    if (!lost.isEmpty()) {
+        lines.prepend(lost);
+    }
+    return lines;
+}
+
+ImapSource::Unfinished ImapSource::finish() {
+    Unfinished unfinished;
     worker_->runAndWait([&](ImapSession&) {
-        if (!worker_->lost.isEmpty()) {
-            failures.append(std::exchange(worker_->lost, QString()));
-        }
-        failures.append(std::exchange(worker_->markFailures, {}));
+        unfinished.lost = std::exchange(worker_->lost, QString());
+        unfinished.marks = std::exchange(worker_->markFailures, {});
     });
-    return failures;
+    return unfinished;
 }
 
 int ImapSource::readers() const {
@@ -282,43 +288,55 @@ void ImapSource::setMarks(ImapSession& session, Marks marks) {
         std::erase_if(*uids, [this](quint32 uid) { return worker_->unfetched.count(uid) > 0; });
     }
     const auto& [posted, noNotice, failed] = marks;
-    const size_t count = posted.size() + noNotice.size() + failed.size();
-    if (!worker_->connected) {
-        if (count > 0) {
-            worker_->markFailures.append(
-                QStringLiteral("%1 messages on %2 were not marked, since the connection is "
-                               "lost; the next run reads these messages again")
-                    .arg(count)
-                    .arg(choices_.address.host));
+    // Without the keywords the messages are read again, and found duplicates, by the next run.
+    const QString notMarked = QStringLiteral("not marked");
+    const QString readAgain = QStringLiteral("; the next run reads these messages again");
+    const QString lost = QStringLiteral("the connection to %1 is lost").arg(choices_.address.host);
+    // Each step that fails leaves its messages as they are; once the connection is lost, so are
+    // those of every step after it.
+    const auto step = [&](qsizetype messages, const QString& what, const QString& after,
+                          const std::function<bool(QString*)>& set) {
+        if (messages == 0) {
+            return;
         }
-        return;
-    }
-    QString error;
-    auto note = [&](bool ok) {
-        if (!ok) {
-            worker_->markFailures.append(error);
-            worker_->connected = session.isConnected();
+        QString error;
+        if (worker_->connected && set(&error)) {
+            return;
         }
-        return ok;
+        // A connection that went down is one reason, however many commands it broke.
+        worker_->connected = worker_->connected && session.isConnected();
+        if (!worker_->connected) {
+            error = lost;
+        }
+        worker_->markFailures.add(what, error + after, messages);
     };
     if (worker_->record) {
         std::vector<quint32> done = posted;
         done.insert(done.end(), noNotice.begin(), noNotice.end());
-        note(worker_->record->add(done, failed, &error));
-    } else {
-        const bool marked = session.addFlag(posted, kPostedKeyword, &error) &&
-                            session.addFlag(noNotice, kNoNoticeKeyword, &error) &&
-                            session.addFlag(failed, kFailedKeyword, &error);
-        if (!marked) {
-            error += QStringLiteral("; the next run reads these messages again");
+        // The record is a file beside the database: it needs no connection.
+        QString error;
+        if (!worker_->record->add(done, failed, &error)) {
+            worker_->markFailures.add(notMarked, error + readAgain,
+                                      qsizetype(done.size() + failed.size()));
         }
-        note(marked);
+    } else {
+        for (const auto& [uids, keyword] :
+             {std::pair{&posted, kPostedKeyword}, std::pair{&noNotice, kNoNoticeKeyword},
+              std::pair{&failed, kFailedKeyword}}) {
+            step(qsizetype(uids->size()), notMarked, readAgain,
+                 [&](QString* error) { return session.addFlag(*uids, keyword, error); });
+        }
     }
     if (choices_.markRead) {
-        note(session.addFlag(posted, QStringLiteral("\\Seen"), &error));
+        step(qsizetype(posted.size()), QStringLiteral("not marked read"), QString(),
+             [&](QString* error) {
+                 return session.addFlag(posted, QStringLiteral("\\Seen"), error);
+             });
     }
     if (!choices_.moveTo.isEmpty()) {
-        note(session.move(posted, choices_.moveTo, &error));
+        step(qsizetype(posted.size()), QStringLiteral("not moved to %1").arg(choices_.moveTo),
+             QString(),
+             [&](QString* error) { return session.move(posted, choices_.moveTo, error); });
     }
 }
 

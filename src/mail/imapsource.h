@@ -12,6 +12,7 @@
 
 #include "mail/imapaddress.h"
 #include "mail/mailsecret.h"
+#include "mail/markfailures.h"
 #include "posting/noticesource.h"
 
 namespace Mail {
@@ -44,9 +45,19 @@ public:
     const QString& failure() const { return failure_; }
     /// Whether it failed because the server would not take the secret.
     bool secretRefused() const { return secretRefused_; }
-    /// Waits until every mark asked for is set; what could not be set, and a connection lost
-    /// while the messages were fetched (which stops the run), one reason a line.
-    QStringList finish();
+    // What a run leaves undone: a connection lost while the messages were fetched (which
+    // stops the run), and the marks that could not be set.
+    struct Unfinished {
+        QString lost;  // empty: the connection held while the messages were fetched
+        MarkFailures marks;
+
+        bool isEmpty() const { return lost.isEmpty() && marks.isEmpty(); }
+        /// One reason a line.
+        QStringList lines() const;
+    };
+    /// Waits until every mark asked for is set, and tells what is left undone since the last
+    /// call.
+    Unfinished finish();
 
     qsizetype size() const override { return qsizetype(uids_.size()); }
     int readers() const override;

@@ -60,13 +60,16 @@ void MaildirSource::settled(qsizetype first, std::span<const Posting::RunLogEntr
         return;
     }
     using Outcome = Posting::RunLogEntry::Outcome;
+    const QString what = marks_.moveTo.isEmpty()
+                             ? QStringLiteral("not marked read")
+                             : QStringLiteral("not moved to %1").arg(marks_.moveTo);
     for (size_t i = 0; i < entries.size(); ++i) {
         if (entries[i].outcome != Outcome::Saved && entries[i].outcome != Outcome::Duplicate) {
             continue;
         }
         QString error;
         if (!MarkMessage(path(first + qsizetype(i)), marks_.markRead, marks_.moveTo, &error)) {
-            markFailures_.append(error);
+            markFailures_.add(what, error, 1);
         }
     }
 }

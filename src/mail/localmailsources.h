@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "mail/markfailures.h"
 #include "mail/mboxfile.h"
 #include "posting/noticelist.h"
 #include "posting/noticesource.h"
@@ -25,8 +26,8 @@ public:
     /// Just the message files `paths`, such as a watch's arrivals.
     MaildirSource(const QStringList& paths, MaildirMarks marks);
 
-    /// What could not be marked or moved, one reason a line.
-    const QStringList& markFailures() const { return markFailures_; }
+    /// What could not be marked or moved.
+    const MarkFailures& markFailures() const { return markFailures_; }
 
     qsizetype size() const override { return names_.size(); }
     int readers() const override;
@@ -40,7 +41,7 @@ private:
     QStringList folders_;  // each with a separator at its end
     Posting::NoticeList names_;
     MaildirMarks marks_;
-    QStringList markFailures_;
+    MarkFailures markFailures_;
 };
 
 // The messages of an mbox file in the order they stand, named "FILE:N". The file stays locked

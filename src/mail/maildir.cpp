@@ -54,8 +54,15 @@ bool MarkMessage(const QString& path, bool markRead, const QString& moveTo, QStr
         }
         target = QDir(moveTo).filePath(subfolder + u'/' + name);
     }
-    if (target != path && !QFile::rename(path, target)) {
-        *error = QStringLiteral("cannot move %1 to %2").arg(path, target);
+    if (target == path) {
+        return true;
+    }
+    // QFile copies where a rename cannot cross into another file system.
+    QFile message(path);
+    if (!message.rename(target)) {
+        // The folder alone, so that every message held back for the same cause tells it alike.
+        *error = QStringLiteral("cannot move messages into %1: %2")
+                     .arg(QFileInfo(target).path(), message.errorString());
         return false;
     }
     return true;

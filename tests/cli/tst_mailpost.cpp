@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
@@ -14,6 +15,7 @@
 #include "support/cliprogram.h"
 #include "support/dovecotserver.h"
 #include "support/mailmessages.h"
+#include "support/ordinaryuser.h"
 #include "support/storerows.h"
 #include "support/tcprelay.h"
 
@@ -78,6 +80,16 @@ std::vector<Customer::CustomerRow> RowsFromFiles() {
     cli.run({QStringLiteral("post"), folder.path()});
     const auto store = cli.folder().openStore();
     return ReadAllRows(*store);
+}
+
+// post over INBOX of `server` into the database of `cli`, with `options`.
+QStringList PostInbox(const CliProgram& cli, const DovecotServer& server,
+                      const QStringList& options = {}) {
+    return QStringList{QStringLiteral("--database"), cli.folder().databasePath(),
+                       QStringLiteral("post")} +
+           options +
+           QStringList{QStringLiteral("--ca-file"), server.caFile(),
+                       server.uri(QStringLiteral("INBOX"))};
 }
 
 // The program's environment kept apart from the user's: no ini file of theirs, no keyring.
@@ -161,14 +173,17 @@ private slots:
         QCOMPARE(flags.count(u"$PostSWNoNotice"), 1);
         QVERIFY(!flags.contains(u"\\Seen"));
 
+        // The server counts the bodies it sent in each session's last line, which its log
+        // process may write a moment after the client is gone.
+        const auto sessions = [this] { return server_.log().split(u'\n').filter(u"Logged out"); };
+        const qsizetype sessionsBefore = sessions().size();
         const CliResult second = cli.run(imapArgs(cli, QStringLiteral("INBOX")));
         QCOMPARE(second.exitCode, 0);
         QCOMPARE(second.err,
                  QStringLiteral("0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"));
-        // The server counts the bodies it sent in each session's last line.
-        const QStringList sessions = server_.logTail().split(u'\n').filter(u"Logged out");
-        QVERIFY2(sessions.last().contains(u"body_count=0 body_bytes=0"),
-                 qPrintable(sessions.last()));
+        QTRY_VERIFY(sessions().size() > sessionsBefore);
+        QVERIFY2(sessions().last().contains(u"body_count=0 body_bytes=0"),
+                 qPrintable(sessions().last()));
         for (const CliResult& run : {first, second}) {
             QVERIFY(!run.out.contains(DovecotServer::password()));
             QVERIFY(!run.err.contains(DovecotServer::password()));
@@ -360,15 +375,9 @@ private slots:
         const QByteArrayList messages = Messages();
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
-        QStringList args = {QStringLiteral("--database"),
-                            cli.folder().databasePath(),
-                            QStringLiteral("post"),
-                            QStringLiteral("--ca-file"),
-                            server.caFile(),
-                            server.uri(QStringLiteral("INBOX"))};
         // Posted before, then deleted by the user, who has not expunged it yet.
         QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[0], &error), qPrintable(error));
-        QCOMPARE(cli.run(args).exitCode, 0);
+        QCOMPARE(cli.run(PostInbox(cli, server)).exitCode, 0);
         QVERIFY2(server.addFlag(QStringLiteral("INBOX"), 1, QStringLiteral("\\Deleted"), &error),
                  qPrintable(error));
         // A new notice, the first one again, HTML alone and a message without a notice.
@@ -376,9 +385,8 @@ private slots:
             QVERIFY2(server.deliver(QStringLiteral("INBOX"), messages[i], &error),
                      qPrintable(error));
         }
-        args.insert(3, QStringLiteral("--move-to"));
-        args.insert(4, QStringLiteral("Posted"));
-        const CliResult run = cli.run(args);
+        const CliResult run = cli.run(
+            PostInbox(cli, server, {QStringLiteral("--move-to"), QStringLiteral("Posted")}));
         QVERIFY2(run.exitCode == 1, qPrintable(run.err));
         QVERIFY2(run.err.endsWith(u"4 messages: 1 saved, 1 duplicate, 1 failed, 1 not a notice\n"),
                  qPrintable(run.err));
@@ -557,6 +565,131 @@ private slots:
                  QStringList{"1700000006.M6.host"});
         QCOMPARE(QDir(maildir + QStringLiteral("/cur")).entryList(QDir::Files),
                  QStringList{"1700000007.M7.host:2,F"});
+    }
+
+    // What the run asked of the mailbox and the server would not do after the commit fails the
+    // run, though every row is saved: a script must not take a move that did not happen for
+    // one that did. Each reason is said once, with all the messages it held back, however many
+    // batches met it, and the messages stay where they were.
+    void failsWhatTheServerRefusesAfterTheCommit_data() {
+        QTest::addColumn<int>("maxKeywordLength");
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("marked");  // whether the keywords were set
+        // A name longer than any a file system takes, which Dovecot refuses to make.
+        const QString tooLong(300, u'x');
+        QTest::newRow("a mailbox it will not make")
+            << 0 << QStringList{QStringLiteral("--move-to"), tooLong}
+            << QStringLiteral(
+                   "600 messages were not moved to %1: moving to %1 on 127.0.0.1 failed: ")
+                   .arg(tooLong)
+            << true;
+        QTest::newRow("keywords it will not keep")
+            << 5 << QStringList{}
+            << QStringLiteral(
+                   "600 messages were not marked: UID STORE $PostSWPosted on "
+                   "127.0.0.1 failed: ")
+            << false;
+    }
+    void failsWhatTheServerRefusesAfterTheCommit() {
+        QFETCH(int, maxKeywordLength);
+        QFETCH(QStringList, options);
+        QFETCH(QString, said);
+        QFETCH(bool, marked);
+        constexpr int kMessages = 600;  // in three fetches
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error, {.maxKeywordLength = maxKeywordLength}), qPrintable(error));
+        QVERIFY2(FillWithNotices(server, kMessages, &error) > 0, qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        const QStringList args = PostInbox(cli, server, options);
+        const CliResult run = cli.run(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        QVERIFY2(run.err.count(u" were not ") == 1, qPrintable(run.err));
+        QVERIFY2(
+            run.err.endsWith(u"600 messages: 600 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
+            qPrintable(run.err));
+        const QString inbox = server.fetch(QStringLiteral("INBOX"), QStringLiteral("uid flags"));
+        QCOMPARE(inbox.count(u"uid="), kMessages);
+        QCOMPARE(inbox.count(u"$PostSWPosted"), marked ? kMessages : 0);
+
+        // Unmarked, they are read again and found in the table; marked, they are handled.
+        const CliResult again = cli.run(args);
+        QCOMPARE(again.exitCode, marked ? 0 : 1);
+        QVERIFY2(again.err.endsWith(
+                     marked ? u"0 messages: 0 saved, 0 duplicate, 0 failed, 0 not a notice\n"
+                            : u"600 messages: 0 saved, 600 duplicate, 0 failed, 0 not a notice\n"),
+                 qPrintable(again.err));
+    }
+
+    // A Maildir whose messages cannot be moved where the run was asked to move them fails the
+    // run the same way. CI runs as root, whom no permission stops: the program runs as an
+    // ordinary user.
+    void failsAMoveTheDiskRefuses_data() {
+        QTest::addColumn<QString>("target");  // within the test's folder
+        QTest::addColumn<QString>("why");     // the line's end, %1 the target
+        QTest::newRow("a Maildir that cannot be written")
+            << QStringLiteral("Posted")
+            << QStringLiteral(
+                   "cannot move messages into %1/new: Cannot open destination file: "
+                   "Permission denied\n");
+        QTest::newRow("a Maildir that cannot be made")
+            << QStringLiteral("afile/Posted") << QStringLiteral("cannot make the Maildir %1\n");
+    }
+    void failsAMoveTheDiskRefuses() {
+        QFETCH(QString, target);
+        QFETCH(QString, why);
+        CliProgram cli;
+        OrdinaryUser user;
+        QTemporaryDir dir;
+        QVERIFY(cli.isReady() && user.isReady() && dir.isValid());
+        const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+        for (const char* sub : {"cur", "new", "tmp"}) {
+            QVERIFY(QDir().mkpath(maildir + u'/' + QLatin1String(sub)));
+        }
+        for (int i = 1; i <= 3; ++i) {
+            WriteFile(maildir + QStringLiteral("/new"), QStringLiteral("%1.M%1.host").arg(i),
+                      PlainMessage(MailNotice(i).bytes(), "utf-8", Transfer::SevenBit));
+        }
+        // The Maildir is the user's; Posted is the test's, which the user may read alone.
+        const QString posted = dir.filePath(target);
+        WriteFile(dir.path(), QStringLiteral("afile"), "in the way");
+        const QStringList postedFolders{
+            dir.filePath(QStringLiteral("Posted")), dir.filePath(QStringLiteral("Posted/cur")),
+            dir.filePath(QStringLiteral("Posted/new")), dir.filePath(QStringLiteral("Posted/tmp"))};
+        const auto setPermissions = [&](QFile::Permissions permissions) {
+            bool set = true;
+            for (const QString& folder : postedFolders) {
+                set = (QDir().mkpath(folder) && QFile::setPermissions(folder, permissions)) && set;
+            }
+            return set;
+        };
+        // So that the temporary folder can be removed by a test that does not run as root.
+        const auto writable = qScopeGuard(
+            [&] { setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+        QVERIFY(setPermissions(QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther |
+                               QFile::ExeOther));
+        QVERIFY(OrdinaryUser::MayReach(cli.executable()) &&
+                OrdinaryUser::MayReach(dir.filePath(QStringLiteral("Posted/new"))) &&
+                OrdinaryUser::MayReach(dir.filePath(QStringLiteral("afile"))));
+        QVERIFY(user.give(maildir) && user.give(maildir + QStringLiteral("/new")) &&
+                user.give(maildir + QStringLiteral("/cur")));
+        const QString database = user.home() + QStringLiteral("/customers.mdb");
+        QCOMPARE(user.run(cli.executable(), {QStringLiteral("makedb"), database}).exitCode, 0);
+
+        const CliResult run = user.run(
+            cli.executable(), {QStringLiteral("--database"), database, QStringLiteral("post"),
+                               QStringLiteral("--move-to"), posted, maildir});
+        QCOMPARE(run.exitCode, 1);
+        const QString line = QStringLiteral("postsw-cli: 3 messages were not moved to %1: %2")
+                                 .arg(posted, why.arg(posted));
+        QVERIFY2(run.err.contains(line), qPrintable(run.err));
+        QVERIFY2(run.err.count(u" were not ") == 1, qPrintable(run.err));
+        QVERIFY2(run.err.endsWith(u"3 messages: 3 saved, 0 duplicate, 0 failed, 0 not a notice\n"),
+                 qPrintable(run.err));
+        QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size(), 3);
     }
 
     void postsAnMboxAndLeavesItAsItWas() {

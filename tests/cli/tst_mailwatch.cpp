@@ -42,6 +42,28 @@ class TestMailWatch : public QObject {
 
     QTemporaryDir home_;
 
+    // The test servers' password, from a netrc file.
+    void useNetrc() {
+        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
+                                   "machine 127.0.0.1 login ann password " +
+                                       DovecotServer::password().toUtf8() + "\n")
+                             .toUtf8());
+    }
+
+    // Starts `watch` over INBOX of `server`, the password in a netrc file, and waits until the
+    // message it delivered there first is posted.
+    [[nodiscard]] bool watchInbox(DovecotServer& server, const CliProgram& cli, WatchRun& watch) {
+        useNetrc();
+        QString error;
+        if (!server.deliver(QStringLiteral("INBOX"), Message(1), &error)) {
+            qWarning("%s", qPrintable(error));
+            return false;
+        }
+        return watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
+                                 server.uri(QStringLiteral("INBOX"))}) &&
+               watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n"));
+    }
+
 private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", home_.filePath(QStringLiteral("config")).toUtf8());
@@ -52,17 +74,10 @@ private slots:
         DovecotServer server;
         QString error;
         QVERIFY2(server.start(&error), qPrintable(error));
-        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
-                                   "machine 127.0.0.1 login ann password " +
-                                       DovecotServer::password().toUtf8() + "\n")
-                             .toUtf8());
-        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(1), &error), qPrintable(error));
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         WatchRun watch;
-        QVERIFY(watch.start(cli, {QStringLiteral("--ca-file"), server.caFile(),
-                                  server.uri(QStringLiteral("INBOX"))}));
-        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=1 ! ! !\n")));
+        QVERIFY(watchInbox(server, cli, watch));
         // The rescan is a minute away: only IDLE can tell of this one in time.
         QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(2), &error), qPrintable(error));
         QVERIFY(watch.waitForOut(QStringLiteral("/;UID=2 ! ! !\n")));
@@ -95,10 +110,7 @@ private slots:
         // Early enough that the lines of what is posted before it fit in the pipe unread.
         TcpRelay relay(server.imapsPort(), {.holdAfter = bytes / 5});
         QVERIFY(relay.port() != 0);
-        qputenv("NETRC", WriteFile(home_.path(), QStringLiteral("netrc"),
-                                   "machine 127.0.0.1 login ann password " +
-                                       DovecotServer::password().toUtf8() + "\n")
-                             .toUtf8());
+        useNetrc();
         CliProgram cli;
         QVERIFY(cli.isReady() && cli.folder().makeDatabase());
         QUrl uri(server.uri(QStringLiteral("INBOX")));
@@ -108,7 +120,8 @@ private slots:
         QVERIFY2(relay.waitUntilHolding(std::chrono::minutes(2)), qPrintable(server.logTail()));
         server.kill();
         relay.release();
-        QVERIFY(watch.waitForErr(QStringLiteral("127.0.0.1")));
+        // Not the line of the marks the lost connection kept from the messages posted before.
+        QVERIFY(watch.waitForErr(QStringLiteral("cannot connect to 127.0.0.1")));
         QVERIFY2(server.restart(&error), qPrintable(error));
         QVERIFY(watch.waitForErr(QStringLiteral("answers again")));
         QVERIFY(watch.waitForOut(QStringLiteral("Parsed "), kMessages));
@@ -202,6 +215,55 @@ private slots:
         QVERIFY(watch.waitForOut("Parsed " + maildir + "/new/2.M2.host ! ! !\n"));
         QVERIFY(watch.stop(SIGTERM));
         QCOMPARE(watch.out().count(u"Parsed "), 2);
+    }
+
+    // What could not be done to the messages after their commit is said as post says it, but
+    // once a reason however many looks meet it, and the watch goes on.
+    void saysEachMoveItCannotMakeOnce() {
+        QTemporaryDir dir;
+        const QString maildir = dir.filePath(QStringLiteral("Maildir"));
+        for (const char* sub : {"cur", "new", "tmp"}) {
+            QVERIFY(QDir().mkpath(maildir + u'/' + QLatin1String(sub)));
+        }
+        // A file where the Maildir would be made: not even root can make it.
+        WriteFile(dir.path(), QStringLiteral("afile"), "in the way");
+        const QString posted = dir.filePath(QStringLiteral("afile/Posted"));
+        WriteFile(maildir + QStringLiteral("/new"), QStringLiteral("1.M1.host"), Message(1));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watch.start(cli, {QStringLiteral("--move-to"), posted, maildir}));
+        const QString said =
+            QStringLiteral("1 message was not moved to %1: cannot make the Maildir %1\n")
+                .arg(posted);
+        QVERIFY(watch.waitForOut("Parsed " + maildir + "/new/1.M1.host ! ! !\n"));
+        for (int i = 2; i <= 3; ++i) {
+            const QString name = QStringLiteral("%1.M%1.host").arg(i);
+            QVERIFY(QFile::rename(WriteFile(maildir + QStringLiteral("/tmp"), name, Message(i)),
+                                  maildir + QStringLiteral("/new/") + name));
+            QVERIFY(watch.waitForOut("Parsed " + maildir + "/new/" + name + " ! ! !\n"));
+        }
+        QVERIFY(watch.stop(SIGTERM));
+        QVERIFY2(watch.err().count(u" not moved to ") == 1, qPrintable(watch.err()));
+        QVERIFY2(watch.err().contains(said), qPrintable(watch.err()));
+        QCOMPARE(QDir(maildir + QStringLiteral("/new")).entryList(QDir::Files).size(), 3);
+    }
+
+    void saysEachMarkTheServerRefusesOnce() {
+        DovecotServer server;
+        QString error;
+        QVERIFY2(server.start(&error, {.maxKeywordLength = 5}), qPrintable(error));
+        CliProgram cli;
+        QVERIFY(cli.isReady() && cli.folder().makeDatabase());
+        WatchRun watch;
+        QVERIFY(watchInbox(server, cli, watch));
+        QVERIFY(watch.waitForErr(QStringLiteral(
+            "1 message was not marked: UID STORE $PostSWPosted on 127.0.0.1 failed: ")));
+        // Unmarked, the first comes again with each look, a duplicate.
+        QVERIFY2(server.deliver(QStringLiteral("INBOX"), Message(2), &error), qPrintable(error));
+        QVERIFY(watch.waitForOut(QStringLiteral("/;UID=2 ! ! !\n")));
+        QVERIFY(watch.stop(SIGTERM));
+        QVERIFY2(watch.err().count(u" not marked") == 1, qPrintable(watch.err()));
     }
 };
 

@@ -111,7 +111,7 @@ private slots:
             const QStringList names = Run(source, [](qsizetype i) {
                 return std::array{Outcome::Saved, Outcome::NotANotice, Outcome::Failed}[size_t(i)];
             });
-            QCOMPARE(source.finish(), QStringList());
+            QCOMPARE(source.finish().lines(), QStringList());
             const QString prefix = QStringLiteral("imaps://ann@127.0.0.1:%1/INBOX;UIDVALIDITY=")
                                        .arg(mailbox.server.imapsPort());
             QVERIFY2(names.value(0).startsWith(prefix), qPrintable(names.value(0)));
@@ -163,7 +163,7 @@ private slots:
                 return std::array{Outcome::Saved, Outcome::Duplicate, Outcome::Failed,
                                   Outcome::NotANotice}[size_t(i)];
             });
-            const QStringList failures = source.finish();
+            const QStringList failures = source.finish().lines();
             QVERIFY2(failures.isEmpty(), qPrintable(failures.join(u'\n')));
         }
         // Dovecot's Maildir spells the hierarchy with full stops.
@@ -203,7 +203,7 @@ private slots:
             notCommitted.databaseFault = Customer::StoreError::Busy;
             Read(source, 0, 2);
             source.settled(0, std::vector{notCommitted, notCommitted});
-            QCOMPARE(source.finish(), QStringList());
+            QCOMPARE(source.finish().lines(), QStringList());
         }
         QVERIFY(!mailbox.server.fetch(QStringLiteral("INBOX"), QStringLiteral("flags"))
                      .contains(u"$PostSW"));
@@ -217,13 +217,15 @@ private slots:
             ImapSource source(mailbox.choices());
             QCOMPARE(source.size(), 2);
             QVERIFY(Read(source, 0, 2)[0].bytes.contains("R-1"));
-            // Between the commit and the keywords.
+            // Between the commit and the keywords, with two batches that settle: the reason
+            // is said once for both.
             mailbox.server.stop();
-            source.settled(0, std::vector{Entry(Outcome::Saved), Entry(Outcome::Saved)});
-            const QStringList failures = source.finish();
-            QCOMPARE(failures.size(), 1);
-            QVERIFY2(failures[0].contains(u"the next run reads these messages again"),
-                     qPrintable(failures[0]));
+            source.settled(0, std::vector{Entry(Outcome::Saved)});
+            source.settled(1, std::vector{Entry(Outcome::Saved)});
+            QCOMPARE(source.finish().lines(),
+                     QStringList{QStringLiteral(
+                         "2 messages were not marked: the connection to 127.0.0.1 is lost; the "
+                         "next run reads these messages again")});
         }
         QString error;
         QVERIFY2(mailbox.server.restart(&error), qPrintable(error));

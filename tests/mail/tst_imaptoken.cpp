@@ -29,9 +29,15 @@ ImapAddress AddressOf(const DovecotServer& server) {
     return *ImapAddress::Parse(server.uri(QStringLiteral("INBOX")), &error);
 }
 
-// The mechanism of the server's last login, as its log names it.
+// The server's logins, as its log names them. The log is written by a process of its own, so a
+// login's line may come a moment after the client is in.
+QStringList LoginsIn(const DovecotServer& server) {
+    return server.log().split(u'\n').filter(u"Login: user=<ann>");
+}
+
+// The mechanism of the server's last login.
 QString LastLoginMethod(const DovecotServer& server) {
-    const QStringList logins = server.logTail().split(u'\n').filter(u"Login: user=<ann>");
+    const QStringList logins = LoginsIn(server);
     const QString last = logins.value(logins.size() - 1);
     const qsizetype at = last.indexOf(u"method=");
     return at < 0 ? QString() : last.mid(at + 7).section(u',', 0, 0);
@@ -218,10 +224,12 @@ private slots:
         ImapSession session;
         QString why;
         QVERIFY2(session.connect(AddressOf(dovecot), dovecot.caFile(), &why), qPrintable(why));
+        const qsizetype loginsBefore = LoginsIn(dovecot).size();
         const bool loggedIn = session.login(DovecotServer::user(), {text, mayBeToken}, &why);
         QCOMPARE(why, error);
         QCOMPARE(loggedIn, !method.isEmpty());
         if (loggedIn) {
+            QTRY_VERIFY(LoginsIn(dovecot).size() > loginsBefore);
             QCOMPARE(LastLoginMethod(dovecot), method);
         } else {
             // The refusal ended the exchange: the session takes the right secret next.

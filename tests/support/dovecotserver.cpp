@@ -13,6 +13,9 @@
 
 #include <pwd.h>
 #include <signal.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 #include "support/pgtools.h"
@@ -150,6 +153,9 @@ bool DovecotServer::writeConfig(QString* error) const {
         }
         extra += QStringLiteral("imap_capability = %1\n").arg(offered.join(u' '));
     }
+    if (options_.maxKeywordLength > 0) {
+        extra += QStringLiteral("mail_max_keyword_length = %1\n").arg(options_.maxKeywordLength);
+    }
     if (options_.rawlog) {
         extra += QStringLiteral("protocol imap {\n  rawlog_dir = %1\n}\n").arg(rawlogFolder());
     }
@@ -283,8 +289,20 @@ bool DovecotServer::start(QString* error, Options options) {
 bool DovecotServer::restart(QString* error) {
     process_.setProcessChannelMode(QProcess::MergedChannels);
     // A process group of its own, whose id is the master's PID, so that stop() ends the
-    // server's every process, even one that outlives its master.
-    process_.setChildProcessModifier([] { ::setsid(); });
+    // server's every process, even one that outlives its master. A test killed by a timeout or
+    // a crash never comes to stop(): the master gets SIGTERM when the thread that started it
+    // ends, and stops its children. A test that ended before the prctl would never stop it.
+    const pid_t test = ::getpid();
+    process_.setChildProcessModifier([test] {
+        ::setsid();
+#ifdef __linux__
+        if (::prctl(PR_SET_PDEATHSIG, SIGTERM) != 0 || ::getppid() != test) {
+            ::_exit(127);
+        }
+#else
+        Q_UNUSED(test);
+#endif
+    });
     process_.start(QStringLiteral("dovecot"), {QStringLiteral("-F"), QStringLiteral("-c"),
                                                path(QStringLiteral("dovecot.conf"))});
     if (!process_.waitForStarted(10000)) {
@@ -429,13 +447,14 @@ bool DovecotServer::changeUidValidity(const QString& mailbox, quint32 uidValidit
         error);
 }
 
-QString DovecotServer::logTail() const {
+QString DovecotServer::log() const {
     QFile log(path(QStringLiteral("dovecot.log")));
-    if (!log.open(QIODevice::ReadOnly)) {
-        return QStringLiteral("<no log>");
-    }
-    const QByteArray text = log.readAll();
-    return QString::fromUtf8(text.right(3000));
+    return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll())
+                                         : QStringLiteral("<no log>");
+}
+
+QString DovecotServer::logTail() const {
+    return log().right(3000);
 }
 
 }  // namespace TestSupport

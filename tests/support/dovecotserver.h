@@ -33,6 +33,9 @@ public:
         QStringList withheld{};
         // Keeps every session's commands for clientCommands().
         bool rawlog = false;
+        // Above 0: the longest keyword the server takes, so that it refuses a longer one in a
+        // STORE though PERMANENTFLAGS offers \*, as a server with a small limit does.
+        int maxKeywordLength = 0;
         Storage storage = Storage::Maildir;
     };
 
@@ -87,6 +90,8 @@ public:
     QString clientCommands() const;
     /// Gives `mailbox` a new UIDVALIDITY, as a server that rebuilt it would.
     bool changeUidValidity(const QString& mailbox, quint32 uidValidity, QString* error);
+    /// The server's whole log, and its last lines for a failure's message.
+    QString log() const;
     QString logTail() const;
 
 private:
