@@ -287,7 +287,11 @@ void ImapSource::setMarks(ImapSession& session, Marks marks) {
     for (std::vector<quint32>* uids : {&marks.posted, &marks.noNotice, &marks.failed}) {
         std::erase_if(*uids, [this](quint32 uid) { return worker_->unfetched.count(uid) > 0; });
     }
-    const auto& [posted, noNotice, failed] = marks;
+    // Plain references, not a structured binding: the lambdas below use them, which clang 14
+    // cannot compile for a binding.
+    const std::vector<quint32>& posted = marks.posted;
+    const std::vector<quint32>& noNotice = marks.noNotice;
+    const std::vector<quint32>& failed = marks.failed;
     // Without the keywords the messages are read again, and found duplicates, by the next run.
     const QString notMarked = QStringLiteral("not marked");
     const QString readAgain = QStringLiteral("; the next run reads these messages again");
@@ -320,11 +324,11 @@ void ImapSource::setMarks(ImapSession& session, Marks marks) {
                                       qsizetype(done.size() + failed.size()));
         }
     } else {
-        for (const auto& [uids, keyword] :
+        for (const auto& mark :
              {std::pair{&posted, kPostedKeyword}, std::pair{&noNotice, kNoNoticeKeyword},
               std::pair{&failed, kFailedKeyword}}) {
-            step(qsizetype(uids->size()), notMarked, readAgain,
-                 [&](QString* error) { return session.addFlag(*uids, keyword, error); });
+            step(qsizetype(mark.first->size()), notMarked, readAgain,
+                 [&](QString* error) { return session.addFlag(*mark.first, mark.second, error); });
         }
     }
     if (choices_.markRead) {
