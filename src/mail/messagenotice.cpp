@@ -109,13 +109,8 @@ private:
     std::optional<QByteArray> firstPlain_;
 };
 
-}  // namespace
-
-void InitGMime() {
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
-
+// The notice of a message parsed already; none (a parser that found no message) has no
+// plain-text part.
 void ReadParsedMessage(GMimeMessage* message, Posting::NoticeRead* read) {
     read->bytes.clear();
     read->failure.clear();
@@ -135,6 +130,13 @@ void ReadParsedMessage(GMimeMessage* message, Posting::NoticeRead* read) {
                 .arg(Posting::kMaxNoticeBytes);
         read->bytes.clear();
     }
+}
+
+}  // namespace
+
+void InitGMime() {
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
 }
 
 void ReadMessageNotice(std::string_view message, Posting::NoticeRead* read) {

@@ -6,8 +6,6 @@
 
 #include <memory>
 
-#include "posting/noticesource.h"
-
 namespace Mail {
 
 template <typename T>
@@ -19,9 +17,5 @@ using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
 
 /// Sets GMime up once for the process; every user of GMime calls it first.
 void InitGMime();
-
-/// ReadMessageNotice for a message parsed already; none (a parser that found no message) has no
-/// plain-text part.
-void ReadParsedMessage(GMimeMessage* message, Posting::NoticeRead* read);
 
 }  // namespace Mail
